@@ -1,0 +1,4 @@
+// Keeps the app library buildable until its first sources land.
+namespace qmc {
+int appLibraryVersion() { return 1; }
+}
