@@ -1,0 +1,8 @@
+#include "auth/auth_routes.h"
+
+namespace qmc::server {
+
+void registerAuthRoutes(Router &, ServerContext &)
+{ }
+
+} // namespace qmc::server

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/server_config.h"
+
+#include <memory>
+
+namespace qmc::server {
+
+// The whole server: prepares the data directory and database, registers every area's
+// routes, listens, prints "qmc_server listening on http://HOST:PORT" and runs until SIGINT or
+// SIGTERM, then drains requests in flight and closes the database.
+class ServerApp
+{
+public:
+    explicit ServerApp(ServerConfig config);
+    ~ServerApp();
+
+    int run();
+
+private:
+    struct State;
+    ServerConfig m_config;
+    std::unique_ptr<State> m_state;
+};
+
+// Entry point shared by main.cpp: parses the arguments and runs the requested command.
+int runServerMain(int argc, char **argv);
+
+} // namespace qmc::server
