@@ -29,6 +29,11 @@ Engine::~Engine()
         delete m_view.data();
 }
 
+ContentView *Engine::view() const
+{
+    return m_view.data();
+}
+
 bool Engine::run()
 {
     QLibrary library(m_project.appLibraryPath);

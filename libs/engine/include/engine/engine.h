@@ -46,7 +46,7 @@ public:
 
     BinaryMessenger *messenger() const { return m_messenger; }
     // Created by the engine; whoever embeds it (the host window) may take ownership.
-    ContentView *view() const { return m_view.data(); }
+    ContentView *view() const;
 
 private:
     Project m_project;
