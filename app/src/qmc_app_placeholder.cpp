@@ -1,4 +1,0 @@
-// Keeps the app library buildable until its first sources land.
-namespace qmc {
-int appLibraryVersion() { return 1; }
-}
