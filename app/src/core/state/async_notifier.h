@@ -27,7 +27,7 @@ class AsyncNotifierProvider;
 //         QCoro::Task<void> setThemeMode(ThemeMode mode)
 //         {
 //             const auto self = shared_from_this();   // keeps this object alive across co_await
-//             setState(AsyncValue<ThemeMode>::loading().copyWithPrevious(state()));
+//             setState(AsyncValue<ThemeMode>::loading());
 //             setState(co_await AsyncValue<ThemeMode>::guard(storeMode(mode)));
 //         }
 //     };
@@ -65,10 +65,14 @@ protected:
         const auto element = openElement();
         return element && element->currentState() ? *element->currentState() : State::loading();
     }
+    // Loading and error keep the current data (see AsyncValue::copyWithPrevious).
     void setState(State next)
     {
-        if (const auto element = openElement())
-            element->setState(std::move(next));
+        const auto element = openElement();
+        if (!element)
+            return;
+        const auto &current = element->currentState();
+        element->setState(current ? next.copyWithPrevious(*current) : std::move(next));
     }
 
 private:

@@ -36,7 +36,7 @@ public:
     void showContent();
 
     template<class T>
-    void show(const AsyncValue<T> &value)
+    void showValue(const AsyncValue<T> &value)
     {
         value.when([this](const T &) { showContent(); }, [this] { showLoading(); },
             [this](const QString &error) { showError(error); });
@@ -51,7 +51,7 @@ public:
         container.watch(this, provider, [this, onData = std::move(onData)](const typename P::State &state) {
             if (state.hasValue() && !state.hasError())
                 onData(*state.value());
-            show(state);
+            showValue(state);
         });
     }
 
