@@ -1,6 +1,7 @@
 #include "support/loopback_http_server.h"
 
 #include <QTcpSocket>
+#include <QWebSocketServer>
 
 namespace qmc::testing {
 
@@ -53,6 +54,17 @@ QUrl LoopbackHttpServer::url() const
 
 void LoopbackHttpServer::onReadable(QTcpSocket *socket)
 {
+    if (m_webSockets && m_buffers.value(socket).isEmpty()) {
+        const QByteArray head = socket->peek(socket->bytesAvailable());
+        if (!head.contains("\r\n\r\n"))
+            return; // decide once the whole head is here
+        if (head.toLower().contains("upgrade: websocket")) {
+            disconnect(socket, nullptr, this, nullptr);
+            m_buffers.remove(socket);
+            m_webSockets->handleConnection(socket);
+            return;
+        }
+    }
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
     while (true) {

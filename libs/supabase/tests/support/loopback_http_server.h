@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QWebSocketServer;
+
 namespace qmc::testing {
 
 // A scripted HTTP/1.1 server on 127.0.0.1 for failure shapes a real backend will not produce
@@ -48,6 +50,8 @@ public:
     QUrl url() const;
     QList<Request> requests() const { return m_requests; }
     void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // WebSocket upgrade requests go to this server instead of the handler.
+    void setWebSocketServer(QWebSocketServer *server) { m_webSockets = server; }
 
 private:
     void onReadable(class QTcpSocket *socket);
@@ -56,6 +60,7 @@ private:
     Handler m_handler;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QWebSocketServer *m_webSockets = nullptr;
 };
 
 } // namespace qmc::testing
