@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/migrations.h"
 #include "demo/demo_accounts.h"
+#include "demo/demo_content.h"
 #include "functions/functions_routes.h"
 #include "http/http_server.h"
 #include "mail/mailer.h"
@@ -46,9 +47,11 @@ int ServerApp::run()
     }
     Database database(dataDir.databasePath().string(), std::max(2, m_config.threads));
     bootstrapAdministrator(database, dataDir, m_config);
+    DemoAccounts demoAccounts;
+    const bool seedDemo = m_config.demo && fresh;
     if (m_config.demo) {
         if (fresh)
-            seedDemoAccounts(database, m_config);
+            demoAccounts = seedDemoAccounts(database, m_config);
         else
             std::cout << "--demo: the data directory is not new, nothing seeded" << std::endl;
     }
@@ -72,6 +75,8 @@ int ServerApp::run()
         = endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]" : endpoint.address().to_string();
     std::string baseUrl = "http://" + host + ":" + std::to_string(endpoint.port());
     context.setPublicUrl(m_config.publicUrl.empty() ? baseUrl : m_config.publicUrl);
+    if (seedDemo)
+        seedDemoContent(context, demoAccounts); // its stored URLs need the bound port
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     asio::steady_timer drainDeadline(io);

@@ -108,6 +108,24 @@ const std::vector<Flag> &flags()
             [](ServerConfig &c, const std::string &v) {
                 return parseInt(v, c.threads, 1);
             }},
+        {"max-upload-mb", true,
+            [](ServerConfig &c, const std::string &v) {
+                return parseInt(v, c.maxUploadMb, 1);
+            }},
+        {"fcm-service-account", true,
+            [](ServerConfig &c, const std::string &v) {
+                c.fcmServiceAccount = v;
+                return true;
+            }},
+        {"fcm-base-url", true,
+            [](ServerConfig &c, const std::string &v) {
+                return !(c.fcmBaseUrl = v).empty();
+            }},
+        {"fcm-oauth-url", true,
+            [](ServerConfig &c, const std::string &v) {
+                c.fcmOauthUrl = v;
+                return true;
+            }},
     };
     return all;
 }
@@ -194,6 +212,10 @@ Options (each also from the environment variable QMC_SERVER_<NAME>, e.g. QMC_SER
   --sign-in-rate N            password sign-ins per minute and client address (default 60)
   --verify-rate N             code verifications per minute and client address (default 30)
   --threads N                 worker threads (default 4)
+  --max-upload-mb N           largest storage object in MiB (default 50)
+  --fcm-service-account FILE  Google service-account key for push delivery by "send-fcm"
+  --fcm-base-url URL          FCM API base (default https://fcm.googleapis.com)
+  --fcm-oauth-url URL         OAuth2 token endpoint (default: the key file's token_uri)
   --help, --version
 )";
 }

@@ -25,6 +25,10 @@ struct ServerConfig
     int signInRatePerMinute = 60;
     int verifyRatePerMinute = 30;
     int threads = 4;
+    int maxUploadMb = 50; // per storage object
+    std::string fcmServiceAccount; // service-account key file; empty: push delivery not configured
+    std::string fcmBaseUrl = "https://fcm.googleapis.com";
+    std::string fcmOauthUrl; // empty: the key file's token_uri
     bool showHelp = false;
     bool showVersion = false;
 };

@@ -17,6 +17,7 @@ SqliteConnection::SqliteConnection(const std::string &path, bool readOnly)
     }
     sqlite3_busy_timeout(m_db, 5000);
     exec("PRAGMA foreign_keys = ON");
+    exec("PRAGMA case_sensitive_like = ON");
     if (!readOnly) {
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = NORMAL");

@@ -4,6 +4,7 @@
 #include "db/schema_catalog.h"
 #include "db/sqlite_connection.h"
 #include "http/api_error.h"
+#include "integrity/exam_integrity.h"
 
 #include <set>
 
@@ -71,20 +72,31 @@ bool exists(SqliteConnection &connection, const std::string &sql, const std::vec
     return !connection.query(sql, binds).empty();
 }
 
-// A student may write results and answers only for an exam assigned to them that has started.
-bool examOpenFor(
-    SqliteConnection &connection, const std::string &examId, const std::string &studentId, const std::string &now)
+// A student may write a result only for an exam assigned to them that has started and not
+// ended (give or take the grace), and only once.
+bool resultAccepted(
+    SqliteConnection &connection, const std::string &examId, const std::string &studentId, SystemTime now)
 {
     return exists(connection,
         "SELECT 1 FROM exam_students s JOIN exams e ON e.id = s.exam_id "
-        "WHERE s.exam_id = ? AND s.student_id = ? AND e.start_datetime <= ?",
-        {examId, studentId, now});
+        "WHERE s.exam_id = ? AND s.student_id = ? AND e.start_datetime <= ? AND e.end_datetime >= ?",
+        {examId, studentId, formatPgInstant(now), formatPgInstant(now - kExamSubmitGrace)});
+}
+
+// The answers of an attempt come in one request right after its result. Later answers could
+// be written with the answer key in view, so they are refused.
+bool answersAccepted(
+    SqliteConnection &connection, const std::string &examId, const std::string &studentId, SystemTime now)
+{
+    return resultAccepted(connection, examId, studentId, now)
+        && exists(connection, "SELECT 1 FROM exam_results WHERE exam_id = ? AND student_id = ? AND created_at >= ?",
+            {examId, studentId, formatPgInstant(now - kAnswerWindow)})
+        && !exists(connection, "SELECT 1 FROM exam_answers WHERE exam_id = ? AND student_id = ?", {examId, studentId});
 }
 
 } // namespace
 
-SqlFragment AccessPolicy::rowFilter(
-    const Caller &caller, const TableDef &table, TableOperation operation, const std::string &) const
+SqlFragment AccessPolicy::rowFilter(const Caller &caller, const TableDef &table, TableOperation operation) const
 {
     if (caller.isAdmin())
         return {"1", {}};
@@ -123,20 +135,23 @@ SqlFragment AccessPolicy::rowFilter(
 }
 
 SqlFragment AccessPolicy::columnExpression(
-    const Caller &caller, const TableDef &table, const ColumnDef &column, const std::string &now) const
+    const Caller &caller, const TableDef &table, const ColumnDef &column, SystemTime now) const
 {
     auto plain = SqlFragment {quoted(table.name) + "." + quoted(column.name), {}};
     if (caller.isAdmin() || table.name != "questions" || column.name != "correct_option")
         return plain;
-    // The answer key of an exam opens to a student once they have a result or the exam is over.
-    return {"CASE WHEN EXISTS (SELECT 1 FROM exam_results r WHERE r.exam_id = \"questions\".\"exam_id\" "
-            "AND r.student_id = ?) OR EXISTS (SELECT 1 FROM exams e WHERE e.id = \"questions\".\"exam_id\" "
-            "AND e.end_datetime <= ?) THEN \"questions\".\"correct_option\" ELSE '' END",
-        {caller.userId, now}};
+    // The answer key of an exam opens to a student once the exam is over, or once their
+    // attempt is complete: a result with its answers, or a result older than the answer window.
+    return {"CASE WHEN EXISTS (SELECT 1 FROM exams e WHERE e.id = \"questions\".\"exam_id\" AND e.end_datetime <= ?) "
+            "OR EXISTS (SELECT 1 FROM exam_results r WHERE r.exam_id = \"questions\".\"exam_id\" "
+            "AND r.student_id = ? AND (r.created_at <= ? OR EXISTS (SELECT 1 FROM exam_answers a "
+            "WHERE a.exam_id = r.exam_id AND a.student_id = r.student_id))) "
+            "THEN \"questions\".\"correct_option\" ELSE '' END",
+        {formatPgInstant(now - kExamSubmitGrace), caller.userId, formatPgInstant(now - kAnswerWindow)}};
 }
 
 void AccessPolicy::checkInsert(const Caller &caller, const TableDef &table, const boost::json::object &row,
-    SqliteConnection &connection, const std::string &now) const
+    SqliteConnection &connection, SystemTime now) const
 {
     if (caller.isAdmin())
         return;
@@ -151,8 +166,10 @@ void AccessPolicy::checkInsert(const Caller &caller, const TableDef &table, cons
                 && isFalseOrAbsent(row, "is_banned") && roleUnset;
         } else if (name == "user_devices") {
             allowed = textOf(row, "user_id") == uid;
-        } else if (name == "exam_results" || name == "exam_answers") {
-            allowed = textOf(row, "student_id") == uid && examOpenFor(connection, textOf(row, "exam_id"), uid, now);
+        } else if (name == "exam_results") {
+            allowed = textOf(row, "student_id") == uid && resultAccepted(connection, textOf(row, "exam_id"), uid, now);
+        } else if (name == "exam_answers") {
+            allowed = textOf(row, "student_id") == uid && answersAccepted(connection, textOf(row, "exam_id"), uid, now);
         } else if (name == "student_test_attempts") {
             allowed = textOf(row, "student_id") == uid;
         } else if (name == "student_test_answers") {
@@ -191,15 +208,19 @@ void AccessPolicy::checkUpdate(const Caller &caller, const TableDef &table, cons
         throw insufficientPrivilege(caller.isAnonymous(), table.name);
 }
 
-boost::json::object AccessPolicy::projectEmbedded(
-    const Caller &caller, const TableDef &table, boost::json::object row) const
+bool AccessPolicy::embedsBypassRowFilter(const Caller &caller, const TableDef &table) const
 {
-    if (caller.isAdmin() || table.name != "students" || textOf(row, "id") == caller.userId)
+    return caller.isSignedIn() && !caller.isAdmin() && table.name == "students";
+}
+
+StoredRow AccessPolicy::projectEmbedded(const Caller &caller, const TableDef &table, StoredRow row) const
+{
+    if (caller.isAdmin() || table.name != "students" || storedText(row, "id") == caller.userId)
         return row;
-    boost::json::object visible;
+    StoredRow visible;
     for (const char *key : {"id", "full_name"}) {
-        if (auto *value = row.if_contains(key))
-            visible[key] = *value;
+        if (auto it = row.find(key); it != row.end())
+            visible.insert(*it);
     }
     return visible;
 }

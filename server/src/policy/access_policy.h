@@ -1,7 +1,9 @@
 #pragma once
 
 #include "auth/caller.h"
+#include "core/timestamp.h"
 #include "db/sql_value.h"
+#include "db/stored_row.h"
 
 #include <boost/json/object.hpp>
 
@@ -29,20 +31,21 @@ enum class TableOperation { Select, Insert, Update, Delete };
 class AccessPolicy
 {
 public:
-    SqlFragment rowFilter(
-        const Caller &caller, const TableDef &table, TableOperation operation, const std::string &now) const;
+    SqlFragment rowFilter(const Caller &caller, const TableDef &table, TableOperation operation) const;
     SqlFragment columnExpression(
-        const Caller &caller, const TableDef &table, const ColumnDef &column, const std::string &now) const;
+        const Caller &caller, const TableDef &table, const ColumnDef &column, SystemTime now) const;
 
     // `row` is the complete new row (defaults applied, values normalised).
     void checkInsert(const Caller &caller, const TableDef &table, const boost::json::object &row,
-        SqliteConnection &connection, const std::string &now) const;
+        SqliteConnection &connection, SystemTime now) const;
     void checkUpdate(const Caller &caller, const TableDef &table, const boost::json::object &oldRow,
         const boost::json::object &newRow) const;
 
-    // A row of `table` embedded in a reply about another table: another student's profile
-    // shows only its id and name.
-    boost::json::object projectEmbedded(const Caller &caller, const TableDef &table, boost::json::object row) const;
+    // A row of `table` embedded in a reply about another table. Embedded student profiles
+    // bypass the row filter (leaderboards name the students), but another student's profile
+    // shows only its id and name. Returns false when the row filter applies as usual.
+    bool embedsBypassRowFilter(const Caller &caller, const TableDef &table) const;
+    StoredRow projectEmbedded(const Caller &caller, const TableDef &table, StoredRow row) const;
 
     // For realtime delivery: may `caller` read this row of `table` (as committed)?
     bool canRead(const Caller &caller, const std::string &table, const boost::json::object &row,
