@@ -1,5 +1,7 @@
 #pragma once
 
+#include <supabase/query_builder.h>
+
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 
@@ -57,6 +59,12 @@ T await(QCoro::Task<T> task)
             std::rethrow_exception(state.error);
         return std::move(*result);
     }
+}
+
+// A REST builder awaited as the rows it returns.
+inline QJsonArray await(const supabase::QueryBuilder &query)
+{
+    return await(query.execute());
 }
 
 } // namespace qmc::testing
