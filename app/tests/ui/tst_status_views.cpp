@@ -1,5 +1,6 @@
 #include "core/common/widgets/developer_footer.h"
 #include "core/common/widgets/empty_state_widget.h"
+#include "core/common/widgets/no_internet_overlay.h"
 #include "core/common/widgets/no_internet_widget.h"
 #include "core/common/widgets/offline_error_widget.h"
 #include "core/providers/connectivity_monitor.h"
@@ -73,6 +74,29 @@ private Q_SLOTS:
         QTRY_VERIFY(!container.contains(networkStatusProvider));
         QCOMPARE(m_monitor->children().size(), 0);
         m_monitor->report({ConnectionKind::None}); // must not reach a dropped provider
+    }
+
+    void bannerCoversThePageOnlyWhileOffline()
+    {
+        ProviderContainer container;
+        QWidget page;
+        page.resize(600, 400);
+        auto *content = new QLabel(QStringLiteral("Dashboard"), &page);
+        auto *overlay = new NoInternetOverlay(container, &page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(!overlay->banner()->isVisible()); // unknown counts as online
+
+        m_monitor->report({ConnectionKind::None});
+        QVERIFY(overlay->banner()->isVisible());
+        QCOMPARE(overlay->banner()->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(overlay->banner()->width(), 600);
+        page.resize(800, 400);
+        QTRY_COMPARE(overlay->banner()->width(), 800);
+
+        m_monitor->report({ConnectionKind::Wifi});
+        QVERIFY(!overlay->banner()->isVisible());
+        QVERIFY(content->isVisible()); // the page itself never changed
     }
 
     void statusTexts()

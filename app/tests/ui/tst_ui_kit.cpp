@@ -2,15 +2,19 @@
 #include "core/theme/theme_applier.h"
 #include "core/ui/app_bar.h"
 #include "core/ui/app_button.h"
+#include "core/ui/bottom_navigation_bar.h"
 #include "core/ui/bottom_notice.h"
 #include "core/ui/card.h"
+#include "core/ui/carousel.h"
 #include "core/ui/circular_progress.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/drawer.h"
 #include "core/ui/entrance_animation.h"
 #include "core/ui/form.h"
 #include "core/ui/gif_view.h"
 #include "core/ui/linear_progress.h"
 #include "core/ui/network_image.h"
+#include "core/ui/page_indicator.h"
 #include "core/ui/text_field.h"
 
 #include <QAbstractAnimation>
@@ -350,6 +354,81 @@ private Q_SLOTS:
         QCOMPARE(bar.title(), QStringLiteral("Results"));
         QTest::mouseClick(bar.findChild<QToolButton *>(QStringLiteral("appBarLeading")), Qt::LeftButton);
         QCOMPARE(back.count(), 1);
+    }
+
+    void carouselWrapsAndFollowsSwipesAndKeys()
+    {
+        auto *carousel = new Carousel(m_window);
+        m_window->layout()->addWidget(carousel);
+        for (int i = 0; i < 3; ++i)
+            carousel->addPage(new QLabel(QString::number(i)));
+        carousel->setTransitionDuration(50);
+        carousel->setAutoAdvance(100);
+        m_window->show();
+        QSignalSpy changes(carousel, &Carousel::currentChanged);
+        QTRY_COMPARE(carousel->currentIndex(), 2);
+        QTRY_COMPARE(carousel->currentIndex(), 0); // wraps from the last page to the first
+        carousel->setAutoAdvance(0);
+        QTRY_VERIFY(carousel->page(0)->x() == 0);
+
+        const QPoint middle = carousel->rect().center();
+        QTest::mousePress(carousel, Qt::LeftButton, {}, middle);
+        QTest::mouseMove(carousel, middle - QPoint(carousel->width() / 2, 0));
+        QTest::mouseRelease(carousel, Qt::LeftButton, {}, middle - QPoint(carousel->width() / 2, 0));
+        QCOMPARE(carousel->currentIndex(), 1);
+        carousel->setFocus();
+        QTest::keyClick(carousel, Qt::Key_Left);
+        QTest::keyClick(carousel, Qt::Key_Left);
+        QCOMPARE(carousel->currentIndex(), 2);
+        QTRY_COMPARE(carousel->page(2)->x(), 0);
+
+        PageIndicator markers;
+        markers.setCount(3);
+        connect(carousel, &Carousel::currentChanged, &markers, &PageIndicator::setCurrentIndex);
+        carousel->next();
+        QCOMPARE(markers.currentIndex(), 0);
+    }
+
+    void drawerOpensAndClosesFromMouseAndKeyboard()
+    {
+        m_window->show();
+        auto *drawer = new Drawer(m_window);
+        drawer->setContent(new QLabel(QStringLiteral("Menu")));
+        QSignalSpy opened(drawer, &Drawer::opened);
+        QSignalSpy closed(drawer, &Drawer::closed);
+        drawer->open();
+        QVERIFY(opened.wait(2000));
+        QWidget *panel = drawer->findChild<QWidget *>(QStringLiteral("drawerPanel"));
+        QCOMPARE(panel->geometry(), QRect(0, 0, Drawer::panelWidth, m_window->height()));
+        QTest::keyClick(drawer, Qt::Key_Escape);
+        QVERIFY(closed.wait(2000));
+        QVERIFY(!drawer->isVisible());
+
+        drawer->open();
+        QVERIFY(opened.wait(2000));
+        QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(Drawer::panelWidth + 50, 100)); // the backdrop
+        QVERIFY(closed.wait(2000));
+    }
+
+    void bottomNavigationFromKeyboard()
+    {
+        auto *nav = new BottomNavigationBar(m_window);
+        m_window->layout()->addWidget(nav);
+        nav->addItem(QStringLiteral("home"), QStringLiteral("Home"));
+        nav->addItem(QStringLiteral("assignment"), QStringLiteral("Exams"));
+        nav->addItem(QStringLiteral("person"), QStringLiteral("Profile"));
+        m_window->show();
+        QCOMPARE(nav->currentIndex(), 0);
+        QCOMPARE(nav->button(2)->accessibleName(), QStringLiteral("Profile"));
+        QSignalSpy changes(nav, &BottomNavigationBar::currentChanged);
+        nav->button(0)->setFocus();
+        QTest::keyClick(nav->button(0), Qt::Key_Left); // wraps to the last
+        QTRY_VERIFY(nav->button(2)->hasFocus());
+        QTest::keyClick(nav->button(2), Qt::Key_Return);
+        QCOMPARE(nav->currentIndex(), 2);
+        QCOMPARE(changes.count(), 1);
+        QTest::mouseClick(nav->button(1), Qt::LeftButton);
+        QCOMPARE(nav->currentIndex(), 1);
     }
 
 private:

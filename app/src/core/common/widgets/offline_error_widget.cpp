@@ -19,6 +19,7 @@ OfflineErrorWidget::OfflineErrorWidget(QWidget *parent) : QWidget(parent)
     auto *picture = new GifView(QStringLiteral(":/assets/images/200w.gif"), this);
     picture->setObjectName(QStringLiteral("offlinePicture"));
     picture->setFixedSize(200, 200);
+    picture->setCornerRadius(16); // softens the picture's white square on a dark page
     column->addWidget(picture, 0, Qt::AlignHCenter);
 
     auto *heading = new QLabel(tr("No Internet Connection"), this);
