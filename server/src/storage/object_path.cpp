@@ -66,12 +66,17 @@ std::optional<std::string> ObjectPath::percentDecode(std::string_view text)
 
 std::optional<ObjectPath> ObjectPath::parse(std::string_view encoded, std::string *error)
 {
-    auto decoded = percentDecode(encoded);
+    const auto decoded = percentDecode(encoded);
     if (!decoded) {
         fail(error, "Object path has an invalid percent escape");
         return std::nullopt;
     }
-    const std::string &path = *decoded;
+    return fromName(*decoded, error);
+}
+
+std::optional<ObjectPath> ObjectPath::fromName(std::string_view name, std::string *error)
+{
+    const std::string path(name);
     if (path.empty()) {
         fail(error, "Object path is empty");
         return std::nullopt;

@@ -13,7 +13,10 @@ namespace qmc::server {
 class ObjectPath
 {
 public:
+    // From a URL path: percent-decoded once, then checked.
     static std::optional<ObjectPath> parse(std::string_view encoded, std::string *error = nullptr);
+    // From an object name that is already plain text (a JSON body's "prefixes").
+    static std::optional<ObjectPath> fromName(std::string_view name, std::string *error = nullptr);
     static std::optional<std::string> percentDecode(std::string_view text);
 
     const std::string &str() const { return m_path; }

@@ -1,10 +1,12 @@
 #include "storage/object_store.h"
 
+#include "core/random.h"
+#include "core/timestamp.h"
+
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,31 +20,6 @@
 namespace qmc::server {
 namespace fs = std::filesystem;
 namespace {
-
-std::string randomUuid()
-{
-    std::array<unsigned char, 16> b {};
-    RAND_bytes(b.data(), static_cast<int>(b.size()));
-    b[6] = (b[6] & 0x0f) | 0x40;
-    b[8] = (b[8] & 0x3f) | 0x80;
-    char out[37];
-    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-        b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return out;
-}
-
-std::string nowUtc()
-{
-    const auto now = std::chrono::system_clock::now();
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm tm {};
-    gmtime_r(&seconds, &tm);
-    char out[64];
-    std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%06lld+00:00", tm.tm_year + 1900, tm.tm_mon + 1,
-        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(micros));
-    return out;
-}
 
 std::string md5Etag(std::string_view data)
 {
@@ -202,7 +179,7 @@ ObjectStore::PutResult ObjectStore::put(const PutRequest &request)
     object.size = request.data.size();
     object.etag = md5Etag(request.data);
     object.owner = request.owner;
-    object.createdAt = object.updatedAt = nowUtc();
+    object.createdAt = object.updatedAt = formatPgInstant(nowUtc());
 
     const fs::path dataTemp = tempFile();
     const fs::path metaTemp = tempFile();
