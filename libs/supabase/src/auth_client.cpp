@@ -358,7 +358,8 @@ void AuthClient::onTick()
     if (!m_session || m_refreshing)
         return;
     const qint64 remaining = m_session->expiresAt - QDateTime::currentSecsSinceEpoch();
-    if (remaining / tickSeconds > refreshThresholdTicks)
+    // Refresh once fewer than three ticks are left before the token expires.
+    if (remaining / tickSeconds >= refreshThresholdTicks)
         return;
     QCoro::connect(
         [](AuthClient *self, QString token) -> QCoro::Task<> {

@@ -319,6 +319,27 @@ private slots:
         QVERIFY(!store->read("sb-127-auth-token"));
     }
 
+    void tickerRefreshesShortlyBeforeExpiry()
+    {
+        qmc::testing::LoopbackHttpServer server([](const Request &) {
+            return Reply::json(200, "OK", QJsonDocument(sessionJson(tokenExpiringIn(3600), "r-2")).toJson());
+        });
+        auto store = std::make_shared<MemorySessionStore>();
+        // 35 s left: three whole ticks, so nothing at start; the next tick finds fewer.
+        store->write("sb-127-auth-token", QJsonDocument(sessionJson(tokenExpiringIn(35), "r-1")).toJson());
+        ClientOptions options;
+        options.url = server.url();
+        options.anonKey = qmc::testing::fakeAnonKey();
+        options.store = store;
+        Client client(options);
+        await(client.initialize());
+        QVERIFY(server.requests().isEmpty());
+        QSignalSpy states(&client.auth(), &AuthClient::stateChanged);
+        QTRY_COMPARE_WITH_TIMEOUT(states.size(), 1, 15000);
+        QCOMPARE(toString(states.first().first().value<AuthState>().event), QString("TOKEN_REFRESHED"));
+        QCOMPARE(client.auth().currentSession()->refreshToken, QString("r-2"));
+    }
+
     void unreadablePersistedSessionIsRemoved()
     {
         auto store = std::make_shared<MemorySessionStore>();
