@@ -72,6 +72,14 @@ void GifWriter::addFrame(const QImage &frame, int delayMs)
     m_delays.append(delayMs);
 }
 
+QList<QImage> GifWriter::expectedFrames() const
+{
+    QList<QImage> frames;
+    for (const QImage &frame : m_frames)
+        frames.append(frame.convertToFormat(QImage::Format_RGB32));
+    return frames;
+}
+
 QByteArray GifWriter::lzw(const QImage &indexed)
 {
     constexpr int clearCode = 256;

@@ -16,6 +16,8 @@ public:
 
     void addFrame(const QImage &frame, int delayMs);
     QByteArray encode() const;
+    // The frames as they will look once decoded, to check an encoded file against.
+    QList<QImage> expectedFrames() const;
 
 private:
     static QByteArray lzw(const QImage &indexed);

@@ -21,10 +21,18 @@ bool writeGif(const QString &path, const std::function<QImage(double)> &draw, in
         return false;
     file.close();
     // Read it back so that an encoder fault shows here and not in the app.
+    const QList<QImage> expected = writer.expectedFrames();
     QImageReader reader(path);
     int decoded = 0;
-    while (reader.canRead() && !reader.read().isNull())
+    while (reader.canRead()) {
+        const QImage frame = reader.read();
+        if (frame.isNull() || decoded >= expected.size()
+            || frame.convertToFormat(QImage::Format_RGB32) != expected[decoded]) {
+            std::fprintf(stderr, "%s: frame %d does not decode to what was drawn\n", qPrintable(path), decoded);
+            return false;
+        }
         ++decoded;
+    }
     return decoded == frames;
 }
 
