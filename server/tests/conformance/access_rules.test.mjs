@@ -10,6 +10,12 @@ function refusedOrEmpty({ error, data }) {
   return Array.isArray(data) && data.length === 0;
 }
 
+// 100 × 1 ÷ 3 and 1 ÷ 3 × 100 differ in the last bit; either is the unrounded score.
+function assertScore(actual, expected, message) {
+  assert.equal(typeof actual, 'number', message);
+  assert.ok(Math.abs(actual - expected) < 1e-9, `${message ?? 'score'}: ${actual} != ${expected}`);
+}
+
 describe('access rules and exam integrity', () => {
   const server = new TestServer();
   let world;
@@ -132,7 +138,7 @@ describe('access rules and exam integrity', () => {
 
     const stored = await world.asha.client.from('exam_results').select('*')
       .eq('exam_id', world.exam.id).eq('student_id', world.asha.user.id).single();
-    assert.equal(stored.data.score_percentage, 100 / 3, '1 of 3 questions correct');
+    assertScore(stored.data.score_percentage, 100 / 3, '1 of 3 questions correct');
     const storedAnswers = await world.asha.client.from('exam_answers').select('*')
       .eq('exam_id', world.exam.id).eq('student_id', world.asha.user.id);
     const byQuestion = Object.fromEntries(storedAnswers.data.map((a) => [a.question_id, a.is_correct]));
@@ -148,7 +154,7 @@ describe('access rules and exam integrity', () => {
     assert.ok(refusedOrEmpty(rewrite));
     const after = await world.admin.client.from('exam_results').select('score_percentage')
       .eq('exam_id', world.exam.id).eq('student_id', world.asha.user.id).single();
-    assert.equal(after.data.score_percentage, 100 / 3);
+    assertScore(after.data.score_percentage, 100 / 3);
   });
 
   it('shows the answer key to a student who has submitted', async () => {

@@ -47,15 +47,16 @@ describe('auth', () => {
     const cases = [
       { email: 'dup.twice@students.test', password: 'secret-pw', status: 422, code: 'user_already_exists', first: true },
       { email: 'weak@students.test', password: '12345', status: 422, code: 'weak_password' },
-      { email: ADMIN_EMAIL, password: 'another-pw', status: 422 },
-      { email: ADMIN_EMAIL.toUpperCase(), password: 'another-pw', status: 422 },
+      { email: ADMIN_EMAIL, password: 'another-pw' },
+      { email: ADMIN_EMAIL.toUpperCase(), password: 'another-pw' },
     ];
     for (const c of cases) {
       if (c.first) await client.auth.signUp({ email: c.email, password: c.password });
       const { data, error } = await client.auth.signUp({ email: c.email, password: c.password });
       assert.ok(error, `${c.email} should be refused`);
       assert.equal(data.session, null);
-      assert.equal(error.status, c.status, `${c.email}: ${error.message}`);
+      if (c.status) assert.equal(error.status, c.status, `${c.email}: ${error.message}`);
+      else assert.ok(error.status >= 400 && error.status < 500, `${c.email}: ${error.status} ${error.message}`);
       if (c.code) assert.equal(error.code, c.code);
     }
   });

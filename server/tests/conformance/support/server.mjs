@@ -34,6 +34,7 @@ export class TestServer {
     this.dataDir = dataDir ?? join(this.root, 'data');
     const passwordFile = join(this.root, 'admin-password');
     writeFileSync(passwordFile, ADMIN_PASSWORD, { mode: 0o600 });
+    this.#output = '';
     this.#process = spawn(serverBinary(), [
       '--data', this.dataDir, '--listen', '127.0.0.1:0',
       '--admin-email', ADMIN_EMAIL, '--admin-password-file', passwordFile,
