@@ -1,57 +1,29 @@
 #include "core/ui/circular_progress.h"
 
-#include "core/theme/theme_applier.h"
-
 #include <QPainter>
 #include <QtMath>
 
 namespace qmc {
 
 namespace {
-constexpr int frameMs = 16;
-constexpr int turnMs = 1400;
+constexpr int cycleMs = 2800; // two turns
 } // namespace
 
-CircularProgress::CircularProgress(QWidget *parent) : QWidget(parent)
+CircularProgress::CircularProgress(QWidget *parent) : ProgressIndicator(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(tr("Loading"));
-    m_timer.setInterval(frameMs);
-    connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    m_clock.start();
-    setFixedSize(sizeHint());
-}
-
-void CircularProgress::setValue(qreal value)
-{
-    m_value = qBound<qreal>(0, value, 1);
-    updateTimer();
-    update();
-}
-
-void CircularProgress::setIndeterminate()
-{
-    m_value = -1;
-    updateTimer();
-    update();
+    setFixedSize(m_diameter, m_diameter);
 }
 
 void CircularProgress::setDiameter(int diameter)
 {
     m_diameter = diameter;
-    setFixedSize(sizeHint());
-    updateGeometry();
+    setFixedSize(diameter, diameter);
 }
 
 void CircularProgress::setStrokeWidth(qreal width)
 {
     m_strokeWidth = width;
-    update();
-}
-
-void CircularProgress::setColour(const QColor &colour)
-{
-    m_colour = colour;
     update();
 }
 
@@ -86,31 +58,9 @@ void CircularProgress::paintIndicator(
 void CircularProgress::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QColor colour = m_colour.isValid() ? m_colour : ThemeApplier::instance().current().primary;
-    const qreal phase = qreal(m_clock.elapsed() % (2 * turnMs)) / (2 * turnMs);
     const int side = qMin(width(), height());
     const QRectF square((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    paintIndicator(p, square, m_value, phase, colour, m_strokeWidth);
-}
-
-void CircularProgress::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    updateTimer();
-}
-
-void CircularProgress::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    updateTimer();
-}
-
-void CircularProgress::updateTimer()
-{
-    if (isVisible() && isIndeterminate())
-        m_timer.start();
-    else
-        m_timer.stop();
+    paintIndicator(p, square, value(), phase(cycleMs), colour(), m_strokeWidth);
 }
 
 } // namespace qmc
