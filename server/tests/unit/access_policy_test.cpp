@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(RoleTable, Writes,
         WriteCase {"carol", "insert", "students", R"({"id":"dave","full_name":"D","email":"d@t"})", "", 403, 0},
         // own profile: only banning oneself
         WriteCase {"alice", "update", "students", R"({"is_banned":true})", "id=eq.alice", 200, 1},
-        WriteCase {"alice", "update", "students", R"({"is_verified":true})", "id=eq.alice", 403, 0},
+        WriteCase {"kabir", "update", "students", R"({"is_verified":true})", "id=eq.kabir", 403, 0},
         WriteCase {"alice", "update", "students", R"({"role":"admin"})", "id=eq.alice", 403, 0},
         WriteCase {"alice", "update", "students", R"({"is_banned":true,"full_name":"Z"})", "id=eq.alice", 403, 0},
         WriteCase {"kabir", "update", "students", R"({"is_banned":false})", "id=eq.kabir", 403, 0},

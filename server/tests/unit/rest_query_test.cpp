@@ -40,7 +40,7 @@ std::string describe(const RestQuery &query)
     items(query.select);
     static const char *ops[] = {"eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "in", "is"};
     for (const auto &filter : query.filters) {
-        out += " " + filter.column + (filter.negated ? "!" : "") + ops[static_cast<int>(filter.op)] + "[";
+        out += " " + filter.column + "[" + (filter.negated ? "!" : "") + ops[static_cast<int>(filter.op)] + "][";
         if (filter.op == FilterOp::In) {
             for (std::size_t i = 0; i < filter.list.size(); ++i)
                 out += (i ? "|" : "") + filter.list[i];
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AcceptedQueries,
         AcceptedCase {"id=in.(%22a%22,%22b%22)", "select= id[in][a|b]"},
         AcceptedCase {"id=in.(%22a%2Cb%22,%22c%5C%22d%22,%22e%5C%5Cf%22)", "select= id[in][a,b|c\"d|e\\f]"},
         AcceptedCase {"id=in.(1,2,3)", "select= id[in][1|2|3]"}, AcceptedCase {"id=in.()", "select= id[in][]"},
-        AcceptedCase {"deleted_at=is.null&x=not.is.NULL", "select= deleted_at[is][null] x!is[null]"},
+        AcceptedCase {"deleted_at=is.null&x=not.is.NULL", "select= deleted_at[is][null] x[!is][null]"},
         AcceptedCase {"is_active=eq.true&title=like.*abc*", "select= is_active[eq][true] title[like][*abc*]"},
         AcceptedCase {"a=eq.1&a=neq.2", "select= a[eq][1] a[neq][2]"},
         AcceptedCase {"order=created_at.desc.nullslast", "select= order=created_at.desc.nl"},
