@@ -155,7 +155,8 @@ private slots:
 
     void previousDataSurvivesReloadAndError()
     {
-        g_script = {Step {1}, Step {2, 5ms}, Step {QStringLiteral("offline"), 5ms}};
+        // Slow enough that the loading state is seen before the next one replaces it.
+        g_script = {Step {1}, Step {2, 100ms}, Step {QStringLiteral("offline"), 100ms}};
         QList<AsyncValue<int>> seen;
         auto subscription
             = m_container->listen(scriptedProvider, [&](const auto &, const AsyncValue<int> &next) { seen << next; });
@@ -320,13 +321,16 @@ private slots:
     void fireAndForgetLogsFailures()
     {
         QTest::ignoreMessage(QtWarningMsg, "Error in test task: Exception: lost");
+        static bool thrown = false;
         fireAndForget(
             []() -> QCoro::Task<void> {
                 co_await QCoro::sleepFor(1ms);
+                thrown = true;
                 throw std::runtime_error("Exception: lost");
             }(),
             "test task");
-        QTest::qWait(20);
+        // The failure is logged in the same resumption that throws.
+        QTRY_VERIFY(thrown);
     }
 
 private:

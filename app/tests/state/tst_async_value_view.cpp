@@ -14,17 +14,18 @@ using namespace std::chrono_literals;
 namespace {
 
 bool g_fail = false;
+std::chrono::milliseconds g_delay = 5ms;
 
-QCoro::Task<QStringList> loadTitles(bool fail)
+QCoro::Task<QStringList> loadTitles(bool fail, std::chrono::milliseconds delay)
 {
-    co_await QCoro::sleepFor(5ms);
+    co_await QCoro::sleepFor(delay);
     if (fail)
         throw std::runtime_error("Exception: Failed to fetch exams");
     co_return QStringList {QStringLiteral("Algebra"), QStringLiteral("Optics")};
 }
 
-const auto titlesProvider
-    = FutureProvider<QStringList>::autoDispose([](Ref &) -> QCoro::Task<QStringList> { return loadTitles(g_fail); });
+const auto titlesProvider = FutureProvider<QStringList>::autoDispose(
+    [](Ref &) -> QCoro::Task<QStringList> { return loadTitles(g_fail, g_delay); });
 
 } // namespace
 
@@ -36,6 +37,7 @@ private slots:
     void init()
     {
         g_fail = false;
+        g_delay = 5ms;
         m_container = new ProviderContainer;
         m_content = new QLabel;
         m_view = new AsyncValueView(m_content);
@@ -72,8 +74,9 @@ private slots:
     void reloadKeepsTheContentShown()
     {
         QTRY_COMPARE(m_view->page(), AsyncValueView::Page::Content);
+        g_delay = 500ms;
         m_container->invalidate(titlesProvider);
-        QTest::qWait(1);
+        QCoreApplication::processEvents();
         QVERIFY(m_container->read(titlesProvider).isLoading());
         QCOMPARE(m_view->page(), AsyncValueView::Page::Content);
     }
