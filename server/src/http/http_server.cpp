@@ -13,6 +13,7 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <array>
 #include <iostream>
 
 namespace qmc::server {
@@ -112,7 +113,9 @@ void HttpServer::runConnection(std::shared_ptr<Connection> connection)
                     break;
                 http::request_parser<http::string_body> parser;
                 parser.header_limit(64 * 1024);
-                parser.body_limit(kDefaultBodyLimit);
+                // The limit depends on the route, known only once the header is in; Beast checks a
+                // Content-Length against it while parsing the header, so it is checked below instead.
+                parser.body_limit(boost::none);
                 c->stream.expires_after(kIdleTimeout);
                 co_await http::async_read_header(c->stream, buffer, parser, asio::use_awaitable);
                 c->idle = false;
@@ -122,16 +125,34 @@ void HttpServer::runConnection(std::shared_ptr<Connection> connection)
                 splitTarget(parser.get().target(), path, query);
                 bool upgrade = beast::websocket::is_upgrade(parser.get());
                 auto match = server->m_router.find(parser.get().method(), path, upgrade);
-                if (match.route)
-                    parser.body_limit(match.route->bodyLimit);
+                const std::size_t bodyLimit = match.route ? match.route->bodyLimit : kDefaultBodyLimit;
+                parser.body_limit(bodyLimit);
 
                 beast::error_code ec;
-                co_await http::async_read(c->stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+                if (parser.content_length() && *parser.content_length() > bodyLimit)
+                    ec = http::error::body_limit;
+                else
+                    co_await http::async_read(c->stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
                 if (ec == http::error::body_limit) {
                     HttpRequest head(parser.get().base());
                     head.keep_alive(false);
                     auto response = plainError(head, ApiErrorKind::PayloadTooLarge, "Payload Too Large");
-                    co_await http::async_write(c->stream, response, asio::use_awaitable);
+                    // A reply that closes the connection completes with end_of_stream; it was sent.
+                    beast::error_code ignored;
+                    co_await http::async_write(c->stream, response, asio::redirect_error(asio::use_awaitable, ignored));
+                    // Closing with the rest of the body unread would reset the connection and
+                    // lose the reply on the client's side; read and drop it for a moment first.
+                    c->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                    c->stream.expires_after(std::chrono::seconds(5));
+                    std::array<char, 16384> scratch;
+                    std::size_t drained = 0;
+                    while (drained < 64 * 1024 * 1024) {
+                        auto n = co_await c->stream.async_read_some(
+                            asio::buffer(scratch), asio::redirect_error(asio::use_awaitable, ignored));
+                        if (ignored)
+                            break;
+                        drained += n;
+                    }
                     break;
                 }
                 if (ec)
@@ -156,12 +177,15 @@ void HttpServer::runConnection(std::shared_ptr<Connection> connection)
                 }
                 if (server->m_stopping)
                     response.keep_alive(false);
-                co_await http::async_write(c->stream, response, asio::use_awaitable);
-                if (!response.keep_alive())
+                beast::error_code writeError;
+                co_await http::async_write(c->stream, response, asio::redirect_error(asio::use_awaitable, writeError));
+                if (writeError || !response.keep_alive())
                     break;
             }
-        } catch (const std::exception &) {
+        } catch (const beast::system_error &) {
             // Timeouts, resets and cancellations simply end the connection.
+        } catch (const std::exception &error) {
+            std::cerr << "connection from " << c->remoteAddress << " failed: " << error.what() << std::endl;
         }
         if (!c->handedOff) {
             beast::error_code ignored;
