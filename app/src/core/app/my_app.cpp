@@ -1,7 +1,11 @@
 #include "core/app/my_app.h"
 
+#include "core/backend/backend.h"
 #include "core/common/widgets/no_internet_widget.h"
 #include "core/providers/network_status.h"
+#include "core/router/app_router.h"
+#include "core/router/router.h"
+#include "core/router/router_view.h"
 #include "core/state/provider_container.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
@@ -18,10 +22,15 @@ MyApp::MyApp(ProviderContainer &container, QWidget *parent) : QWidget(parent), m
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // Until the route table exists the frame shows an empty page.
-    auto *emptyPage = new QWidget(this);
-    emptyPage->setAutoFillBackground(true);
-    setRoutedView(emptyPage);
+    // The routed pages; without a backend (never after start-up) the frame shows an empty page.
+    if (Backend::isInitialized()) {
+        m_container.watch(this, routerProvider,
+            [this](const std::shared_ptr<Router> &router) { setRoutedView(new RouterView(router.get())); });
+    } else {
+        auto *emptyPage = new QWidget(this);
+        emptyPage->setAutoFillBackground(true);
+        setRoutedView(emptyPage);
+    }
 
     m_banner = new NoInternetWidget(this);
     m_banner->setObjectName(QStringLiteral("noInternetBanner"));
