@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -70,11 +72,16 @@ public:
     explicit FcmStandIn(EVP_PKEY *publicKey)
         : m_key(publicKey), m_acceptor(m_io, {asio::ip::make_address("127.0.0.1"), 0})
     {
+        // A client that hangs up mid-reply must fail the write, not kill the test process.
+        ::signal(SIGPIPE, SIG_IGN);
         m_thread = std::thread([this] { serve(); });
     }
     ~FcmStandIn()
     {
         m_stop = true;
+        // A kept-alive client connection would hold the serving thread in a read: end it.
+        if (const int fd = m_activeFd.exchange(-1); fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
         asio::ip::tcp::socket poke(m_io);
         boost::system::error_code ec;
         poke.connect(m_acceptor.local_endpoint(), ec);
@@ -98,6 +105,7 @@ private:
             m_acceptor.accept(socket, ec);
             if (ec || m_stop)
                 return;
+            m_activeFd = socket.native_handle();
             beast::flat_buffer buffer;
             while (true) {
                 http::request<http::string_body> request;
@@ -111,6 +119,7 @@ private:
                 if (ec || !request.keep_alive())
                     break;
             }
+            m_activeFd = -1;
         }
     }
 
@@ -182,6 +191,7 @@ private:
     asio::ip::tcp::acceptor m_acceptor;
     std::thread m_thread;
     std::atomic<bool> m_stop {false};
+    std::atomic<int> m_activeFd {-1};
 };
 
 // A 2048-bit RSA key for signing assertions, with its PKCS#8 PEM form.

@@ -78,11 +78,12 @@ bool parseHeaders(std::string_view block, MultipartForm::Part &part, std::string
         if (name == "content-disposition") {
             if (lower(value.substr(0, value.find(';'))) != "form-data")
                 return fail(error, "Multipart part is not form-data");
-            auto fieldName = headerParam(value, "name");
-            if (!fieldName)
-                return fail(error, "Multipart part has no name");
-            part.name = *fieldName;
+            // Some clients leave out an empty field name; a file part needs none.
             part.filename = headerParam(value, "filename");
+            auto fieldName = headerParam(value, "name");
+            if (!fieldName && !part.filename)
+                return fail(error, "Multipart part has no name");
+            part.name = fieldName.value_or("");
             sawDisposition = true;
         } else if (name == "content-type") {
             part.contentType = std::string(value);
