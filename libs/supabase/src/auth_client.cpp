@@ -218,7 +218,7 @@ QCoro::Task<Session> AuthClient::refreshWith(QString refreshToken)
         co_await qCoro(this, &AuthClient::refreshFinished);
         if (m_refreshError)
             std::rethrow_exception(m_refreshError);
-        co_return *m_refreshResult;
+        co_return Session(*m_refreshResult);
     }
     m_refreshing = true;
     m_refreshError = nullptr;
@@ -251,7 +251,7 @@ QCoro::Task<Session> AuthClient::refreshWith(QString refreshToken)
     emit refreshFinished();
     if (m_refreshError)
         std::rethrow_exception(m_refreshError);
-    co_return *m_refreshResult;
+    co_return Session(*m_refreshResult);
 }
 
 QCoro::Task<QString> AuthClient::accessTokenForRequest()
@@ -270,7 +270,8 @@ QCoro::Task<QString> AuthClient::accessTokenForRequest()
         }
         co_return expiring.accessToken;
     }
-    co_return m_session->accessToken;
+    // QCoro moves from an lvalue handed to co_return; a copy keeps the session intact.
+    co_return QString(m_session->accessToken);
 }
 
 QCoro::Task<QString> AuthClient::userToken()
@@ -289,8 +290,11 @@ QCoro::Task<> AuthClient::signOut()
     if (!session)
         co_return;
     try {
-        const auto response = co_await request(
-            QByteArray("POST"), QString::fromUtf8("/logout?scope=local"), QJsonObject(), session->accessToken);
+        // Named arguments: GCC 12 loses coroutine arguments that follow a temporary object.
+        const QJsonObject noBody;
+        const QString bearer = session->accessToken;
+        const auto response
+            = co_await request(QByteArray("POST"), QString::fromUtf8("/logout?scope=local"), noBody, bearer);
         if (!response.ok() && response.status != 401 && response.status != 403 && response.status != 404)
             qCInfo(lcAuth) << "The auth service refused the sign-out:" << detail::authError(response).toString();
     } catch (const SupabaseException &error) {
@@ -302,7 +306,8 @@ QCoro::Task<> AuthClient::signOut()
 QCoro::Task<User> AuthClient::getUser()
 {
     const QString token = co_await userToken();
-    const auto response = co_await request(QByteArray("GET"), QString::fromUtf8("/user"), QJsonObject(), token);
+    const QJsonObject noBody;
+    const auto response = co_await request(QByteArray("GET"), QString::fromUtf8("/user"), noBody, token);
     if (!response.ok())
         throw detail::authError(response);
     try {

@@ -340,6 +340,26 @@ private slots:
         QCOMPARE(client.auth().currentSession()->refreshToken, QString("r-2"));
     }
 
+    void userCallsCarryTheAccessToken()
+    {
+        const QString token = tokenExpiringIn(3600);
+        qmc::testing::LoopbackHttpServer server([&](const Request &request) {
+            if (request.target.startsWith("/auth/v1/token"))
+                return Reply::json(200, "OK", QJsonDocument(sessionJson(token, "r-1")).toJson());
+            return Reply::json(200, "OK", R"({"id":"u-1","email":"s@test.local"})");
+        });
+        auto client = clientFor(server.url());
+        await(client->auth().signInWithPassword("s@test.local", "pw"));
+        await(client->auth().updateUser({{"password", "new"}}));
+        QCOMPARE(await(client->auth().getUser()).email, QString("s@test.local"));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests.at(1).method, QByteArray("PUT"));
+        QCOMPARE(requests.at(2).method, QByteArray("GET"));
+        QCOMPARE(requests.at(1).headers.value("authorization"), "Bearer " + token.toUtf8());
+        QCOMPARE(requests.at(2).headers.value("authorization"), "Bearer " + token.toUtf8());
+    }
+
     void unreadablePersistedSessionIsRemoved()
     {
         auto store = std::make_shared<MemorySessionStore>();
