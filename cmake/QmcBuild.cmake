@@ -2,9 +2,11 @@
 
 find_program(QMC_CCACHE ccache)
 if(QMC_CCACHE)
-  # Sloppiness lets ccache serve translation units that use precompiled headers.
+  # Sloppiness lets ccache serve translation units that use precompiled headers; the base
+  # directory and NOHASHDIR let a second checkout of the tree reuse the first one's objects.
   set(CMAKE_C_COMPILER_LAUNCHER
       ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
       ${QMC_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
