@@ -31,9 +31,7 @@ describe('bad input and secrets', () => {
     assert.equal(await seriesCount(), before);
   });
 
-  it('answers bodies over 1 MiB with 413 and stores nothing', {
-    todo: 'qmc_server closes the connection without a response (curl: empty reply) instead of answering 413',
-  }, async () => {
+  it('answers bodies over 1 MiB with 413 and stores nothing', async () => {
     const before = await seriesCount();
     const huge = await server.fetch('/rest/v1/test_series', {
       method: 'POST', token: world.admin.token,
