@@ -125,11 +125,12 @@ StormReport runExamStorm(unsigned short port, const std::string &anonKey, const 
             return fail("exam load", loaded);
         auto loaded = http.request(
             "GET", "/rest/v1/questions?select=*&exam_id=eq." + examId + "&order=created_at.asc.nullslast", h);
-        if (loaded.status != 200 || loaded.json().as_array().size() != static_cast<std::size_t>(questions))
+        const auto questionRows = loaded.json();
+        if (loaded.status != 200 || questionRows.as_array().size() != static_cast<std::size_t>(questions))
             return fail("questions load", loaded);
         // The server scores the attempt from the stored questions, whatever the client sends.
         json::array answers;
-        for (const auto &question : loaded.json().as_array()) {
+        for (const auto &question : questionRows.as_array()) {
             const char chosen = "ABCD"[(i + answers.size()) % 4];
             answers.push_back(json::object {{"exam_id", examId}, {"student_id", id}, {"question_id", question.at("id")},
                 {"selected_option", std::string(1, chosen)}, {"is_correct", false}});
