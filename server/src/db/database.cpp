@@ -7,6 +7,7 @@ namespace qmc::server {
 Database::Database(std::string path, int readers) : m_path(std::move(path))
 {
     m_writer = std::make_unique<SqliteConnection>(m_path, false);
+    m_checkpointer = std::make_unique<WalCheckpointer>(m_path, *m_writer);
     for (int i = 0; i < readers; ++i) {
         auto reader = std::make_unique<SqliteConnection>(m_path, false);
         reader->exec("PRAGMA query_only = ON");
@@ -27,6 +28,7 @@ void Database::close()
     m_readerAvailable.wait(readLock, [this] { return m_idleReaders.size() == m_readers.size(); });
     m_idleReaders.clear();
     m_readers.clear();
+    m_checkpointer.reset();
     if (m_writer) {
         try {
             m_writer->exec("PRAGMA wal_checkpoint(TRUNCATE)");

@@ -2,6 +2,7 @@
 
 #include "db/change_feed.h"
 #include "db/sqlite_connection.h"
+#include "db/wal_checkpointer.h"
 
 #include <condition_variable>
 #include <functional>
@@ -27,7 +28,8 @@ private:
     std::vector<RowChange> m_changes;
 };
 
-// SQLite in WAL mode: one writer connection behind a lock, a pool of reader connections.
+// SQLite in WAL mode: one writer connection behind a lock, a pool of reader connections, and
+// checkpoints on a thread of their own.
 // A write runs in one IMMEDIATE transaction: either everything of it is stored or nothing.
 class Database
 {
@@ -88,6 +90,7 @@ private:
     std::string m_path;
     std::mutex m_writeMutex;
     std::unique_ptr<SqliteConnection> m_writer;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
     std::mutex m_readerMutex;
     std::condition_variable m_readerAvailable;
     std::vector<std::unique_ptr<SqliteConnection>> m_readers;
