@@ -2,11 +2,13 @@
 
 #include "bench_http.h"
 #include "core/timestamp.h"
+#include "load_runner.h"
 
 #include <boost/json/serialize.hpp>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -44,7 +46,19 @@ std::string email(int i)
     return "storm" + std::to_string(i) + "@bench.test";
 }
 
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 } // namespace
+
+std::string StepTimes::summary() const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "p50 %7.2f ms  p99 %7.2f ms", percentile(samples, 0.5), percentile(samples, 0.99));
+    return text;
+}
 
 StormReport runExamStorm(unsigned short port, const std::string &anonKey, const std::string &adminToken, int students,
     int questions, int connections)
@@ -110,14 +124,23 @@ StormReport runExamStorm(unsigned short port, const std::string &anonKey, const 
         fail("assignments", assigned);
     report.setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
 
+    const auto record = [&](StepTimes &step, Clock::time_point start) {
+        const double ms = millisecondsSince(start);
+        std::lock_guard lock(mutex);
+        step.samples.push_back(ms);
+    };
     const auto stormStart = Clock::now();
     parallel(port, students, connections, [&](BenchHttp &http, int i) {
+        auto stepStart = Clock::now();
         auto signIn = http.request("POST", "/auth/v1/token?grant_type=password", headers(anonKey, anonKey),
             R"({"email":")" + email(i) + R"(","password":"Storm@12345"})");
         if (signIn.status != 200)
             return fail("sign-in", signIn);
-        const std::string token(signIn.json().at("access_token").as_string());
-        const std::string id(signIn.json().at("user").at("id").as_string());
+        record(report.signIn, stepStart);
+        stepStart = Clock::now();
+        const auto session = signIn.json();
+        const std::string token(session.at("access_token").as_string());
+        const std::string id(session.at("user").at("id").as_string());
         auto h = headers(anonKey, token);
         auto single = h;
         single["Accept"] = "application/vnd.pgrst.object+json";
@@ -125,9 +148,13 @@ StormReport runExamStorm(unsigned short port, const std::string &anonKey, const 
             return fail("exam load", loaded);
         auto loaded = http.request(
             "GET", "/rest/v1/questions?select=*&exam_id=eq." + examId + "&order=created_at.asc.nullslast", h);
-        const auto questionRows = loaded.json();
-        if (loaded.status != 200 || questionRows.as_array().size() != static_cast<std::size_t>(questions))
+        if (loaded.status != 200)
             return fail("questions load", loaded);
+        const auto questionRows = loaded.json();
+        if (!questionRows.is_array() || questionRows.as_array().size() != static_cast<std::size_t>(questions))
+            return fail("questions load", loaded);
+        record(report.load, stepStart);
+        stepStart = Clock::now();
         // The server scores the attempt from the stored questions, whatever the client sends.
         json::array answers;
         for (const auto &question : questionRows.as_array()) {
@@ -144,24 +171,28 @@ StormReport runExamStorm(unsigned short port, const std::string &anonKey, const 
             "%22question_id%22,%22selected_option%22,%22is_correct%22",
             h, json::serialize(answers));
         if (stored.status != 201)
-            fail("answers", stored);
+            return fail("answers", stored);
+        record(report.submit, stepStart);
     });
     report.stormSeconds = std::chrono::duration<double>(Clock::now() - stormStart).count();
 
-    auto results = admin.request("GET", "/rest/v1/exam_results?select=student_id&exam_id=eq." + examId, plain);
-    auto answers
-        = admin.request("GET", "/rest/v1/exam_answers?select=student_id,question_id&exam_id=eq." + examId, plain);
+    // Parsed bodies are kept in locals: a range-for over a temporary's member would dangle.
+    const auto results
+        = admin.request("GET", "/rest/v1/exam_results?select=student_id&exam_id=eq." + examId, plain).json();
+    const auto answers
+        = admin.request("GET", "/rest/v1/exam_answers?select=student_id,question_id&exam_id=eq." + examId, plain)
+              .json();
     std::set<std::string> resultStudents;
     std::set<std::pair<std::string, std::string>> answerPairs;
-    if (results.json().is_array()) {
-        for (const auto &row : results.json().as_array())
+    if (results.is_array()) {
+        for (const auto &row : results.as_array())
             resultStudents.insert(std::string(row.at("student_id").as_string()));
-        report.results = results.json().as_array().size();
+        report.results = results.as_array().size();
     }
-    if (answers.json().is_array()) {
-        for (const auto &row : answers.json().as_array())
+    if (answers.is_array()) {
+        for (const auto &row : answers.as_array())
             answerPairs.emplace(row.at("student_id").as_string(), row.at("question_id").as_string());
-        report.answers = answers.json().as_array().size();
+        report.answers = answers.as_array().size();
     }
     report.everyRowOnce = report.results == static_cast<std::size_t>(students)
         && resultStudents.size() == report.results && report.answers == static_cast<std::size_t>(students) * questions

@@ -1,8 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qmc::bench {
+
+// Latencies of one step of the storm, one sample per student (milliseconds).
+struct StepTimes
+{
+    std::vector<double> samples;
+    std::string summary() const; // "p50 … ms  p99 … ms"
+};
 
 struct StormReport
 {
@@ -13,6 +21,9 @@ struct StormReport
     std::size_t answers = 0;
     bool everyRowOnce = false;
     std::string firstError;
+    StepTimes signIn; // password sign-in
+    StepTimes load; // the exam row and its questions
+    StepTimes submit; // the result and the answers
 };
 
 // 500 students sign in, load one exam of 50 questions, and submit their result and 50 answers

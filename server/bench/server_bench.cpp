@@ -118,6 +118,8 @@ int main(int argc, char **argv)
         std::printf("  setup (sign-ups, profiles, exam, assignments): %.1f s\n", storm.setupSeconds);
         std::printf(
             "  storm (sign in, load exam and questions, submit result and answers): %.1f s\n", storm.stormSeconds);
+        std::printf("    sign-in %s\n    load    %s\n    submit  %s\n", storm.signIn.summary().c_str(),
+            storm.load.summary().c_str(), storm.submit.summary().c_str());
         std::printf(
             "  errors: %zu%s%s\n", storm.errors, storm.firstError.empty() ? "" : "  first: ", storm.firstError.c_str());
         std::printf("  stored: %zu results, %zu answers; every row exactly once: %s\n", storm.results, storm.answers,
