@@ -1,5 +1,5 @@
 // Load figures of qmc_server over loopback, printed for a person to read; nothing is asserted.
-//   qmc_server_bench [--seconds N] [--connections N] [--students N]
+//   qmc_server_bench [--seconds N] [--connections N] [--students N] [--questions N]
 
 #include "bench_http.h"
 #include "bench_server.h"
@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -28,20 +30,23 @@ struct Options
     int questions = 50;
 };
 
-Options parse(int argc, char **argv)
+const char *const kUsage = "usage: qmc_server_bench [--seconds N] [--connections N] [--students N] [--questions N]\n";
+
+// Returns nothing after printing the usage (asked for, or a flag it does not know).
+std::optional<Options> parse(int argc, char **argv)
 {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const int value = std::stoi(argv[i + 1]);
-        if (flag == "--seconds")
-            options.seconds = value;
-        else if (flag == "--connections")
-            options.connections = value;
-        else if (flag == "--students")
-            options.students = value;
-        else if (flag == "--questions")
-            options.questions = value;
+    const std::map<std::string, int Options::*> flags {{"--seconds", &Options::seconds},
+        {"--connections", &Options::connections}, {"--students", &Options::students},
+        {"--questions", &Options::questions}};
+    for (int i = 1; i < argc; i += 2) {
+        const auto flag = flags.find(argv[i]);
+        int value = 0;
+        if (flag == flags.end() || i + 1 >= argc || (value = std::atoi(argv[i + 1])) <= 0) {
+            std::fputs(kUsage, std::string(argv[i]) == "--help" ? stdout : stderr);
+            return std::nullopt;
+        }
+        options.*(flag->second) = value;
     }
     return options;
 }
@@ -60,7 +65,10 @@ std::string signIn(BenchHttp &http, const std::string &anonKey, const std::strin
 
 int main(int argc, char **argv)
 {
-    const Options options = parse(argc, argv);
+    const auto parsed = parse(argc, argv);
+    if (!parsed)
+        return std::string(argc > 1 ? argv[1] : "") == "--help" ? 0 : 2;
+    const Options &options = *parsed;
     const fs::path work = fs::temp_directory_path() / ("qmc_server_bench_" + std::to_string(getpid()));
     fs::create_directories(work);
     std::ofstream(work / "admin-password") << "Bench#Admin1\n";
