@@ -188,11 +188,17 @@ private slots:
         DateOfBirthPicker::setNextAnswer(QDate(2006, 8, 9));
         QTest::mouseClick(m_app->find(QStringLiteral("dateOfBirthField"))->lineEdit(), Qt::LeftButton);
         QCOMPARE(m_app->find(QStringLiteral("dateOfBirthField"))->text(), QStringLiteral("09 Aug 2006"));
+        QStringList visited;
+        const auto recording
+            = connect(&m_app->router(), &Router::locationChanged, this, [&](const QString &at) { visited << at; });
         QVERIFY(m_app->click(QStringLiteral("submitButton")));
 
         QTRY_COMPARE_WITH_TIMEOUT(
             m_app->notice(), QStringLiteral("Registration submitted. Please wait for verification."), 15000);
         QTRY_COMPARE(m_app->location(), QStringLiteral("/login"));
+        // The session that sign-up returns never takes the unverified account into the student area.
+        disconnect(recording);
+        QCOMPARE(visited, QStringList {QStringLiteral("/login")});
         const QJsonArray rows = m_fixture.studentsWithEmail(email);
         QCOMPARE(rows.size(), 1);
         const QJsonObject row = rows.first().toObject();

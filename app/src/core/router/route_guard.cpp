@@ -14,6 +14,7 @@ namespace {
 const QString loginPath = QStringLiteral("/login");
 const QString adminPath = QStringLiteral("/admin");
 const QString studentPath = QStringLiteral("/student");
+const QString registerPath = QStringLiteral("/register");
 
 QString pathOf(const QString &location)
 {
@@ -37,7 +38,7 @@ RouteGuard::RouteGuard(std::shared_ptr<AuthRepository> repository, QString admin
 bool RouteGuard::isSignInPath(const QString &path)
 {
     return path == loginPath || path == QLatin1String("/admin-login") || path == QLatin1String("/forgot-password")
-        || path == QLatin1String("/register");
+        || path == registerPath;
 }
 
 QCoro::Task<std::optional<QString>> RouteGuard::redirect(const RouteState &target) const
@@ -63,6 +64,11 @@ QCoro::Task<std::optional<QString>> RouteGuard::decide(
             co_return adminPath;
         // The sign-in flow signs banned and unverified students out again; they stay here.
         if (profile && profile->role == QLatin1String("student") && (profile->isBanned || !profile->isVerified))
+            co_return std::nullopt;
+        // Sign-up signs the new account in before the registration page has written its profile;
+        // moving on now would show the student area to an unverified account. The page goes to
+        // "/login" itself once the profile exists.
+        if (!profile && path == registerPath)
             co_return std::nullopt;
         co_return studentPath;
     } catch (...) {
