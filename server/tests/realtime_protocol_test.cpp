@@ -115,6 +115,11 @@ struct MatchCase
     bool expected;
 };
 
+void PrintTo(const MatchCase &c, std::ostream *out)
+{
+    *out << c.type << " " << c.table << " " << c.row << " against " << c.params;
+}
+
 class ChangeBindingMatchTest : public testing::TestWithParam<MatchCase>
 {
 };

@@ -18,6 +18,11 @@ struct PathCase
     const char *expected; // nullptr: refused
 };
 
+void PrintTo(const PathCase &c, std::ostream *out)
+{
+    *out << c.encoded;
+}
+
 class ObjectPathTest : public testing::TestWithParam<PathCase>
 {
 };

@@ -15,6 +15,11 @@ struct ReadCase
     std::size_t rows;
 };
 
+void PrintTo(const ReadCase &c, std::ostream *out)
+{
+    *out << c.who << " reads " << c.table << "?" << c.query;
+}
+
 class VisibleRows : public ::testing::TestWithParam<ReadCase>
 {
 };
@@ -23,8 +28,7 @@ TEST_P(VisibleRows, MatchTheRole)
 {
     PolicyFixture fixture;
     const auto &c = GetParam();
-    EXPECT_EQ(fixture.select(PolicyFixture::byName(c.who), c.table, c.query).size(), c.rows)
-        << c.who << " reading " << c.table << "?" << c.query;
+    EXPECT_EQ(fixture.select(PolicyFixture::byName(c.who), c.table, c.query).size(), c.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(RoleTable, VisibleRows,
@@ -54,6 +58,11 @@ struct WriteCase
     std::size_t rows; // rows written when status is 200
 };
 
+void PrintTo(const WriteCase &c, std::ostream *out)
+{
+    *out << c.who << " " << c.operation << " " << c.table << "?" << c.query << " " << c.json;
+}
+
 class Writes : public ::testing::TestWithParam<WriteCase>
 {
 };
@@ -67,11 +76,12 @@ TEST_P(Writes, FollowTheRules)
     auto outcome = operation == "insert" ? fixture.insert(caller, c.table, c.json, c.query)
         : operation == "update"          ? fixture.update(caller, c.table, c.json, c.query)
                                          : fixture.remove(caller, c.table, c.query);
-    EXPECT_EQ(outcome.status, c.status) << c.who << " " << operation << " " << c.table << " " << c.json;
-    if (c.status == 200)
+    EXPECT_EQ(outcome.status, c.status);
+    if (c.status == 200) {
         EXPECT_EQ(outcome.rows.size(), c.rows);
-    else if (c.status == 401 || c.status == 403)
+    } else if (c.status == 401 || c.status == 403) {
         EXPECT_EQ(outcome.code, "42501");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RoleTable, Writes,

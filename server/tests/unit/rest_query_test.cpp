@@ -13,6 +13,11 @@ struct AcceptedCase
     const char *describes; // a compact rendering of what was parsed
 };
 
+void PrintTo(const AcceptedCase &c, std::ostream *out)
+{
+    *out << c.query;
+}
+
 std::string describe(const RestQuery &query)
 {
     std::string out;
