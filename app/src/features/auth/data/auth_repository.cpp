@@ -1,5 +1,6 @@
 #include "features/auth/data/auth_repository.h"
 
+#include "core/common/debug_log.h"
 #include "core/state/exception_text.h"
 
 #include <supabase/auth_client.h>
@@ -11,14 +12,6 @@
 #include <QJsonDocument>
 
 namespace qmc {
-
-namespace {
-// Plain console lines; callers never pass secrets.
-void debugLog(const QString &line)
-{
-    qInfo().noquote() << line;
-}
-} // namespace
 
 namespace {
 

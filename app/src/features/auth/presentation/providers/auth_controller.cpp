@@ -1,6 +1,7 @@
 #include "features/auth/presentation/providers/auth_controller.h"
 
 #include "core/backend/backend.h"
+#include "core/common/debug_log.h"
 #include "core/state/exception_text.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/auth/data/auth_repository_provider.h"
@@ -13,14 +14,6 @@
 #include <QJsonObject>
 
 namespace qmc {
-
-namespace {
-// Plain console lines; callers never pass secrets.
-void debugLog(const QString &line)
-{
-    qInfo().noquote() << line;
-}
-} // namespace
 
 namespace {
 

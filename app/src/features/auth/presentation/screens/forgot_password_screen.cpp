@@ -1,9 +1,9 @@
 #include "features/auth/presentation/screens/forgot_password_screen.h"
 
+#include "core/common/debug_log.h"
 #include "core/router/router.h"
 #include "core/state/exception_text.h"
 #include "core/state/fire_and_forget.h"
-#include "core/ui/app_bar.h"
 #include "core/ui/app_button.h"
 #include "core/ui/bottom_notice.h"
 #include "core/ui/form.h"
@@ -21,14 +21,6 @@
 namespace qmc {
 
 namespace {
-// Plain console lines; callers never pass secrets.
-void debugLog(const QString &line)
-{
-    qInfo().noquote() << line;
-}
-} // namespace
-
-namespace {
 
 QString emailCheck(const QString &text)
 {
@@ -44,18 +36,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(ProviderContainer &container, QWidget
     setProperty("page", true);
     setAttribute(Qt::WA_StyledBackground);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new AppBar(QStringLiteral("Login with Code"), this);
-    bar->setBackVisible(true);
-    connect(bar, &AppBar::backRequested, this, [this] {
-        if (Router *router = Router::of(this))
-            router->pop();
-    });
-    layout->addWidget(bar);
-    auto *body = new QWidget(this);
-    layout->addWidget(body, 1);
+    QWidget *body = AuthPageParts::withBackBar(this, QStringLiteral("Login with Code"));
 
     m_steps = new QStackedWidget;
     m_steps->addWidget(buildEmailStep());

@@ -4,7 +4,6 @@
 #include "core/state/exception_text.h"
 #include "core/state/fire_and_forget.h"
 #include "core/theme/app_theme.h"
-#include "core/ui/app_bar.h"
 #include "core/ui/app_button.h"
 #include "core/ui/bottom_notice.h"
 #include "core/ui/entrance_animation.h"
@@ -41,18 +40,7 @@ RegisterScreen::~RegisterScreen() = default;
 
 void RegisterScreen::build()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new AppBar(QStringLiteral("Register Portal"), this);
-    bar->setBackVisible(true);
-    connect(bar, &AppBar::backRequested, this, [this] {
-        if (Router *router = Router::of(this))
-            router->pop();
-    });
-    layout->addWidget(bar);
-    auto *body = new QWidget(this);
-    layout->addWidget(body, 1);
+    QWidget *body = AuthPageParts::withBackBar(this, QStringLiteral("Register Portal"));
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

@@ -1,5 +1,8 @@
 #include "features/auth/presentation/widgets/auth_page_parts.h"
 
+#include "core/router/router.h"
+#include "core/ui/app_bar.h"
+
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -39,6 +42,23 @@ void AuthPageParts::putInScrollArea(QWidget *page, QWidget *content)
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
     layout->addWidget(scroll);
+}
+
+QWidget *AuthPageParts::withBackBar(QWidget *page, const QString &title)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new AppBar(title, page);
+    bar->setBackVisible(true);
+    QObject::connect(bar, &AppBar::backRequested, page, [page] {
+        if (Router *router = Router::of(page))
+            router->pop();
+    });
+    layout->addWidget(bar);
+    auto *body = new QWidget(page);
+    layout->addWidget(body, 1);
+    return body;
 }
 
 } // namespace qmc

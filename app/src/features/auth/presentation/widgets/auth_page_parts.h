@@ -8,7 +8,8 @@ class QWidget;
 
 namespace qmc {
 
-// Small pieces the account pages share: headings in the sizes and colours of their design.
+// Small pieces the account pages share: headings in the sizes and colours of their design, and
+// the frame of the pages that are pushed over the sign-in page.
 class AuthPageParts
 {
 public:
@@ -16,6 +17,9 @@ public:
     static QLabel *mutedLine(const QString &text, QWidget *parent);
     // Wraps `content` in a borderless vertical scroll area filling `page`.
     static void putInScrollArea(QWidget *page, QWidget *content);
+    // Lays out `page` as an app bar titled `title`, whose back arrow pops the page, over a body
+    // that fills the rest; returns the body.
+    static QWidget *withBackBar(QWidget *page, const QString &title);
 };
 
 } // namespace qmc
