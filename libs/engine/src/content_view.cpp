@@ -1,7 +1,6 @@
 #include "engine/content_view.h"
 
 #include <QLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace engine {
@@ -55,14 +54,6 @@ void ContentView::renderFrame()
         layout()->activate();
     if (size().isEmpty())
         resize(sizeHint().expandedTo(QSize(1, 1)));
-    // Rendering into an image works whether or not the window is on screen yet, so the frame is
-    // complete before anybody sees it.
-    const qreal ratio = devicePixelRatioF();
-    QImage frame((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::transparent);
-    render(&frame);
-    m_lastFrame = frame;
     ++m_framesRendered;
 
     auto callbacks = std::move(m_nextFrameCallbacks);
@@ -72,6 +63,21 @@ void ContentView::renderFrame()
     emit frameRendered();
     if (m_framesRendered == 1)
         emit firstFrameRendered();
+}
+
+QImage ContentView::renderToImage()
+{
+    if (!hasRenderedFrame())
+        return {};
+    if (layout())
+        layout()->activate();
+    // Drawing into an image works whether or not the window is on screen.
+    const qreal ratio = devicePixelRatioF();
+    QImage frame((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    render(&frame);
+    return frame;
 }
 
 } // namespace engine

@@ -32,8 +32,9 @@ private slots:
         QCOMPARE(first.count(), 1);
         QCOMPARE(callbacks, 1);
         QVERIFY(!view.isVisible());
-        // The frame holds the root's drawing although the view was never shown.
-        QCOMPARE(view.lastFrame().pixelColor(5, 5), QColor(Qt::red));
+        // The frame is laid out and can be drawn although the view was never shown.
+        QCOMPARE(label->geometry(), view.rect());
+        QCOMPARE(view.renderToImage().pixelColor(5, 5), QColor(Qt::red));
     }
 
     void laterFramesDoNotRepeatTheFirstFrameSignal()
