@@ -3,6 +3,7 @@
 #include "core/ui/circular_progress.h"
 
 #include <QEasingCurve>
+#include <QImageReader>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -21,6 +22,16 @@ QEasingCurve elasticOut()
     return curve;
 }
 
+// The logo is a PNG, which Qt reads itself. Named as such, the reader goes straight to that
+// decoder; left to guess from the file, it would first load and ask every image format plugin
+// installed (and the libraries they bring) before the first frame.
+QPixmap loadLogo()
+{
+    QImageReader reader(QStringLiteral(":/assets/images/IMG.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 // The standard "ease in" cubic (0.42, 0) (1, 1).
 QEasingCurve easeIn()
 {
@@ -31,7 +42,7 @@ QEasingCurve easeIn()
 
 } // namespace
 
-SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_logo(QStringLiteral(":/assets/images/IMG.png"))
+SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_logo(loadLogo())
 {
     setObjectName(QStringLiteral("splashScreen"));
     setAutoFillBackground(true);
