@@ -1,5 +1,6 @@
 #include "core/app/app_initializer.h"
 
+#include "core/app/after_first_paint.h"
 #include "core/app/initialization_failure_page.h"
 #include "core/app/my_app.h"
 #include "core/app/startup_services.h"
@@ -23,17 +24,35 @@ AppInitializer::AppInitializer(ProviderContainer &container, std::unique_ptr<Sta
     setObjectName(QStringLiteral("appInitializer"));
     m_pages = new QStackedLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);
+    // The splash page draws neither text nor styled controls: fonts and style sheet can wait
+    // until it is on screen.
+    ThemeApplier::instance().holdTextStyling();
+    m_holdsTextStyling = true;
     render();
 
     // The splash frame follows the stored theme as soon as it is read; "system" until then.
     m_container.watch(this, themeControllerProvider, [this](const AsyncValue<ThemeMode> &) { applySplashTheme(); });
 
-    // One turn later, so that the splash page is the first frame whatever the steps do.
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(initializeApp(), "app initialization"); }, Qt::QueuedConnection);
+    // The splash page is the first frame whatever the steps do, and the steps do not hold back
+    // its first picture on screen.
+    AfterFirstPaint::run(this, [this] {
+        releaseTextStyling();
+        fireAndForget(initializeApp(), "app initialization");
+    });
 }
 
-AppInitializer::~AppInitializer() = default;
+AppInitializer::~AppInitializer()
+{
+    releaseTextStyling();
+}
+
+void AppInitializer::releaseTextStyling()
+{
+    if (!m_holdsTextStyling)
+        return;
+    m_holdsTextStyling = false;
+    ThemeApplier::instance().releaseTextStyling();
+}
 
 QWidget *AppInitializer::currentPage() const
 {

@@ -17,9 +17,9 @@ class ProviderContainer;
 class SplashScreen;
 class StartupServices;
 
-// The root page of the app. On creation it starts connecting the outside services, one step
-// after the other, while the splash page shows; then it hands the window to MyApp, or shows
-// the failure page whose "Retry" runs every step again.
+// The root page of the app. Once the splash page is on screen it starts connecting the outside
+// services, one step after the other, while the splash page shows; then it hands the window to
+// MyApp, or shows the failure page whose "Retry" runs every step again.
 //
 // Its rendering depends only on its two state fields: an error text (failure page), else the
 // initialized flag (MyApp), else the splash page.
@@ -45,10 +45,12 @@ private:
     void retry();
     void render();
     void applySplashTheme();
+    void releaseTextStyling();
 
     ProviderContainer &m_container;
     std::unique_ptr<StartupServices> m_services;
     bool m_initialized = false;
+    bool m_holdsTextStyling = false;
     std::optional<QString> m_error;
 
     QStackedLayout *m_pages = nullptr;

@@ -30,14 +30,35 @@ void ThemeApplier::apply(const ThemeData &theme, bool animate)
     if (m_current && *m_current == theme)
         return;
     AppTheme::systemPalette(); // remember the platform's look before it is replaced
-    AppFonts::load();
+    if (!m_textStylingHeld)
+        AppFonts::load();
     if (animate && m_current)
         crossFadeTopLevels();
     m_current = theme;
-    QApplication::setFont(AppFonts::text(14));
     QApplication::setPalette(theme.palette());
-    qApp->setStyleSheet(AppStyleSheet::build(theme));
+    if (!m_textStylingHeld)
+        applyTextStyling();
     Q_EMIT themeChanged();
+}
+
+void ThemeApplier::holdTextStyling()
+{
+    m_textStylingHeld = true;
+}
+
+void ThemeApplier::releaseTextStyling()
+{
+    if (!m_textStylingHeld)
+        return;
+    m_textStylingHeld = false;
+    if (m_current)
+        applyTextStyling();
+}
+
+void ThemeApplier::applyTextStyling()
+{
+    QApplication::setFont(AppFonts::text(14));
+    qApp->setStyleSheet(AppStyleSheet::build(*m_current));
 }
 
 void ThemeApplier::crossFadeTopLevels()

@@ -21,14 +21,24 @@ public:
     const ThemeData &current() const;
     bool isDark() const { return current().dark; }
 
+    // Start-up: a page that draws no text and no styled control (the splash page) needs only the
+    // palette. While held, apply() puts the palette on at once and leaves the text font and the
+    // style sheet (registering the fonts and parsing the sheet are a good part of the cost of a
+    // theme) until releaseTextStyling(), which applies them for the current theme.
+    void holdTextStyling();
+    void releaseTextStyling();
+    bool isTextStylingHeld() const { return m_textStylingHeld; }
+
 Q_SIGNALS:
     void themeChanged();
 
 private:
     explicit ThemeApplier(QObject *parent = nullptr);
     void crossFadeTopLevels();
+    void applyTextStyling();
 
     std::optional<ThemeData> m_current;
+    bool m_textStylingHeld = false;
 };
 
 } // namespace qmc
