@@ -26,6 +26,15 @@ function(qmc_qt_pch target)
     <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> <QtNetwork/QtNetwork>)
 endfunction()
 
+# Shared libraries loaded at start-up: calls inside the library bind to the library's own
+# functions when it is linked, not through symbol lookups when it is loaded (its exported
+# functions keep their addresses; data is left to the dynamic linker as before).
+function(qmc_fast_loading target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE AND NOT WIN32)
+    target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,-O1)
+  endif()
+endfunction()
+
 # One QtTest executable per file, run by CTest under the offscreen platform.
 #   qmc_add_qt_test(SOURCE tst_foo.cpp LIBS lib1 lib2 [TIMEOUT 120] [ENV A=1 B=2])
 function(qmc_add_qt_test)
