@@ -110,6 +110,40 @@ public:
 const auto tabProvider = NotifierProvider<Tab>::autoDispose();
 const auto tabRebuildProvider = Provider<int>::autoDispose([](Ref &ref) { return ref.watch(tabProvider); });
 
+// Members of notifier and stream families, each made from its own argument.
+class Scaled : public Notifier<int>
+{
+public:
+    explicit Scaled(int factor) : m_factor(factor) { }
+    int build() override { return m_factor; }
+    void bump() { setState(state() * m_factor); }
+
+private:
+    int m_factor = 1;
+};
+const auto scaledProvider = NotifierProvider<Scaled>::autoDisposeFamily<int>(
+    [](const int &factor) { return std::make_shared<Scaled>(factor); });
+const auto tripledProvider = NotifierProvider<Scaled>([] { return std::make_shared<Scaled>(3); });
+
+class Greeting : public AsyncNotifier<QString>
+{
+public:
+    explicit Greeting(QString name) : m_name(std::move(name)) { }
+    QCoro::Task<QString> build() override
+    {
+        co_await QCoro::sleepFor(1ms);
+        co_return QStringLiteral("Hello ") + m_name;
+    }
+
+private:
+    QString m_name;
+};
+const auto greetingProvider = AsyncNotifierProvider<Greeting>::autoDisposeFamily<QString>(
+    [](const QString &name) { return std::make_shared<Greeting>(name); });
+
+const auto countdownProvider = StreamProvider<int>::autoDisposeFamily<int>(
+    [](Ref &, const int &start, StreamSink<int> sink) { sink.add(start); });
+
 } // namespace
 
 class TestAsyncProviders : public QObject
@@ -293,6 +327,25 @@ private slots:
         first->select(5); // ignored: its provider is gone
         QVERIFY(m_container->notifier(tabProvider) != first);
         QCOMPARE(m_container->read(tabProvider), 0);
+    }
+
+    void familiesHandEachMemberItsArgument()
+    {
+        auto two = m_container->listen(scaledProvider(2), [](const auto &, const auto &) {});
+        auto three = m_container->listen(scaledProvider(3), [](const auto &, const auto &) {});
+        m_container->notifier(scaledProvider(3))->bump();
+        QCOMPARE(m_container->read(scaledProvider(2)), 2);
+        QCOMPARE(m_container->read(scaledProvider(3)), 9);
+        QCOMPARE(m_container->read(tripledProvider), 3);
+
+        const auto asha = greetingProvider(QStringLiteral("Asha"));
+        auto greeting = m_container->listen(asha, [](const auto &, const auto &) {});
+        QVERIFY(m_container->read(asha).isLoading());
+        QTRY_COMPARE(m_container->read(asha), AsyncValue<QString>::data(QStringLiteral("Hello Asha")));
+        QVERIFY(m_container->notifier(asha) != m_container->notifier(greetingProvider(QStringLiteral("Ravi"))));
+
+        auto countdown = m_container->listen(countdownProvider(5), [](const auto &, const auto &) {});
+        QCOMPARE(m_container->read(countdownProvider(5)), AsyncValue<int>::data(5));
     }
 
     void asyncValueWhen_data()

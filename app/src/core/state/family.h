@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/provider_definition.h"
 #include "core/state/provider_key.h"
 
 #include <memory>
@@ -29,7 +28,7 @@ public:
     [[nodiscard]] P operator()(A argument) const
     {
         detail::ProviderKey key {m_shared.get(), std::make_shared<const detail::FamilyArg<A>>(argument)};
-        return P(detail::FamilyMemberTag {}, std::move(key),
+        return P(detail::DefinitionTag {}, std::move(key),
             P::template bindArgument<A>(m_shared->body, std::move(argument)), m_shared->autoDispose);
     }
 

@@ -1,6 +1,7 @@
 #include "core/state/provider_element.h"
 
 #include "core/state/provider_container.h"
+#include "core/state/ref.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -78,6 +79,11 @@ void ProviderElementBase::dispose()
     m_disposed = true;
     ++m_generation;
     dropState();
+}
+
+Ref ProviderElementBase::currentRef()
+{
+    return Ref(weak_from_this(), m_generation, m_container);
 }
 
 void ProviderElementBase::invalidateDependents()

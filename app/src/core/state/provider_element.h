@@ -16,6 +16,7 @@
 namespace qmc {
 
 class ProviderContainer;
+class Ref;
 
 // The live instance of one provider inside a container: its state, its listeners, the
 // providers it watched during its last build and the providers that watch it. Elements are
@@ -34,6 +35,8 @@ public:
     [[nodiscard]] bool isDirty() const { return m_dirty; }
     // Bumped by every rebuild and by disposal; results of an older build are dropped.
     [[nodiscard]] std::uint64_t generation() const { return m_generation; }
+    // Whether the build of that generation is still the live one.
+    [[nodiscard]] bool isCurrent(std::uint64_t generation) const { return !m_disposed && m_generation == generation; }
     [[nodiscard]] ProviderContainer &container() const { return *m_container; }
 
     // Builds the element if it never was or was invalidated (after refreshing its own dirty
@@ -52,6 +55,9 @@ public:
     void dispose();
 
 protected:
+    // The Ref that the body (or notifier) of the current build works through.
+    [[nodiscard]] Ref currentRef();
+
     virtual void runBuild() = 0;
     virtual void dropState() = 0;
     [[nodiscard]] virtual std::size_t listenerCount() const = 0;

@@ -72,5 +72,11 @@ struct ProviderKeyHash
     }
 };
 
+// Marks the constructors through which the provider kinds and Family make definitions; pages
+// declare providers through each kind's own constructors and static functions.
+struct DefinitionTag
+{
+};
+
 } // namespace detail
 } // namespace qmc

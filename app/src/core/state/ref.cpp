@@ -29,9 +29,7 @@ ProviderContainer &Ref::container() const
 std::shared_ptr<ProviderElementBase> Ref::mountedElement() const
 {
     auto element = m_element.lock();
-    if (!element || element->isDisposed() || element->generation() != m_generation)
-        return nullptr;
-    return element;
+    return element && element->isCurrent(m_generation) ? element : nullptr;
 }
 
 void Ref::addCleanup(std::function<void()> cleanup) const

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/state/async_provider_element.h"
 #include "core/state/async_value.h"
-#include "core/state/family.h"
+#include "core/state/body_element.h"
 #include "core/state/provider_container.h"
 #include "core/state/provider_definition.h"
 #include "core/state/ref.h"
@@ -43,9 +44,10 @@ QCoro::Task<void> invokeStreamBody(F body, Args... args)
 // The body may also be a coroutine (returning QCoro::Task<void>) that awaits before it
 // subscribes; a failure of the body becomes the error state.
 template<class T>
-class StreamProvider : public detail::ProviderDefinition<std::function<QCoro::Task<void>(Ref &, StreamSink<T>)>>
+class StreamProvider
+    : public detail::ProviderDefinition<StreamProvider<T>, std::function<QCoro::Task<void>(Ref &, StreamSink<T>)>>
 {
-    using Base = detail::ProviderDefinition<std::function<QCoro::Task<void>(Ref &, StreamSink<T>)>>;
+    using Base = detail::ProviderDefinition<StreamProvider<T>, std::function<QCoro::Task<void>(Ref &, StreamSink<T>)>>;
 
 public:
     using State = AsyncValue<T>;
@@ -54,22 +56,17 @@ public:
     template<class A>
     using FamilyBody = std::function<QCoro::Task<void>(Ref &, const A &, Sink)>;
 
-    class Element final : public ProviderElement<State>
+    class Element final : public detail::BodyElement<AsyncProviderElement<T>, Body>
     {
     public:
-        Element(ProviderContainer &container, const StreamProvider &provider)
-            : ProviderElement<State>(container, provider.key(), provider.isAutoDispose()), m_body(provider.body())
-        { }
+        using detail::BodyElement<AsyncProviderElement<T>, Body>::BodyElement;
 
     private:
-        void runBuild() override
+        void startBuild() override
         {
-            const auto &previous = this->currentState();
-            this->setState(previous ? State::loading().copyWithPrevious(*previous) : State::loading());
-            const auto generation = this->generation();
             std::weak_ptr<ProviderElement<State>> weak
                 = std::static_pointer_cast<ProviderElement<State>>(this->shared_from_this());
-            run(weak, generation, m_body, Ref(this->weak_from_this(), generation, &this->container()));
+            run(weak, this->generation(), this->body(), this->currentRef());
         }
 
         static QCoro::Task<void> run(
@@ -82,17 +79,17 @@ public:
                 sink.addError(std::current_exception());
             }
         }
-
-        Body m_body;
     };
 
+    // The body may or may not be a coroutine; either way it is stored as one.
+    using Base::Base;
     template<class F>
     requires std::invocable<F &, Ref &, Sink>
-    explicit StreamProvider(F body) : Base(wrap(std::move(body)), false) { }
+    explicit StreamProvider(F body) : Base(wrap(std::move(body))) { }
     template<class F>
     static StreamProvider autoDispose(F body)
     {
-        return StreamProvider(wrap(std::move(body)), true);
+        return StreamProvider(detail::DefinitionTag {}, wrap(std::move(body)), true);
     }
 
     template<FamilyArgument A, class F>
@@ -106,26 +103,7 @@ public:
         return Family<StreamProvider, A>(wrapFamily<A>(std::move(body)), true);
     }
 
-    [[nodiscard]] std::shared_ptr<Element> createElement(ProviderContainer &container) const
-    {
-        return std::make_shared<Element>(container, *this);
-    }
-
-    // Used by Family.
-    StreamProvider(detail::FamilyMemberTag, detail::ProviderKey key, Body body, bool autoDispose)
-        : Base(std::move(key), std::move(body), autoDispose)
-    { }
-    template<class A>
-    static Body bindArgument(FamilyBody<A> body, A argument)
-    {
-        return [body = std::move(body), argument = std::move(argument)](Ref &ref, Sink sink) {
-            return body(ref, argument, std::move(sink));
-        };
-    }
-
 private:
-    StreamProvider(Body body, bool autoDispose) : Base(std::move(body), autoDispose) { }
-
     template<class F>
     static Body wrap(F body)
     {

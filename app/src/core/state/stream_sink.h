@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/state/async_provider_element.h"
 #include "core/state/async_value.h"
-#include "core/state/provider_element.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,18 +34,14 @@ public:
 private:
     void addError(AsyncValue<T> error) const
     {
-        if (const auto element = openElement()) {
-            const auto &previous = element->currentState();
-            element->setState(previous ? error.copyWithPrevious(*previous) : error);
-        }
+        if (const auto element = openElement())
+            detail::setKeepingPrevious(*element, std::move(error));
     }
 
     [[nodiscard]] std::shared_ptr<ProviderElement<AsyncValue<T>>> openElement() const
     {
         auto element = m_element.lock();
-        if (!element || element->isDisposed() || element->generation() != m_generation)
-            return nullptr;
-        return element;
+        return element && element->isCurrent(m_generation) ? element : nullptr;
     }
 
     std::weak_ptr<ProviderElement<AsyncValue<T>>> m_element;
