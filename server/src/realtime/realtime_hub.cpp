@@ -17,6 +17,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <iostream>
+#include <utility>
 
 namespace qmc::server {
 namespace beast = boost::beast;
@@ -66,8 +67,13 @@ RealtimeHub::RealtimeHub(ServerContext &context, std::set<std::string> streamedT
 
 RealtimeHub::~RealtimeHub()
 {
-    if (m_feedSubscription)
-        m_context.changes().unsubscribe(m_feedSubscription);
+    stopListening();
+}
+
+void RealtimeHub::stopListening()
+{
+    if (const auto subscription = std::exchange(m_feedSubscription, 0))
+        m_context.changes().unsubscribe(subscription);
 }
 
 void RealtimeHub::start()
@@ -112,6 +118,9 @@ void RealtimeHub::accept(beast::tcp_stream stream, HttpRequest request)
 
 void RealtimeHub::closeAll()
 {
+    // Sessions whose last write was cut short by the stop are destroyed with the io_context,
+    // after the database and its change feed are gone: the hub must let go of the feed now.
+    stopListening();
     std::map<std::uint64_t, std::weak_ptr<RealtimeSession>> sessions;
     {
         std::lock_guard lock(m_mutex);

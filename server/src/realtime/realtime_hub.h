@@ -47,6 +47,7 @@ public:
 
 private:
     void publish(const RowChange &change);
+    void stopListening();
 
     ServerContext &m_context;
     std::set<std::string> m_streamedTables;
