@@ -15,13 +15,15 @@ void registerAuthRoutes(Router &router, ServerContext &context)
             return (auth.get()->*method)(request);
         };
     };
-    router.add(http::verb::post, "/auth/v1/token", bind(&AuthController::token));
-    router.add(http::verb::post, "/auth/v1/signup", bind(&AuthController::signup));
+    // Password grants, sign-ups and password changes hash with argon2id.
+    constexpr auto heavy = Router::Cost::Heavy;
+    router.add(http::verb::post, "/auth/v1/token", bind(&AuthController::token), kDefaultBodyLimit, heavy);
+    router.add(http::verb::post, "/auth/v1/signup", bind(&AuthController::signup), kDefaultBodyLimit, heavy);
     router.add(http::verb::post, "/auth/v1/recover", bind(&AuthController::recover));
     router.add(http::verb::post, "/auth/v1/verify", bind(&AuthController::verify));
     router.add(http::verb::post, "/auth/v1/logout", bind(&AuthController::logout));
     router.add(http::verb::get, "/auth/v1/user", bind(&AuthController::getUser));
-    router.add(http::verb::put, "/auth/v1/user", bind(&AuthController::updateUser));
+    router.add(http::verb::put, "/auth/v1/user", bind(&AuthController::updateUser), kDefaultBodyLimit, heavy);
     router.add(http::verb::get, "/auth/v1/settings", bind(&AuthController::settings));
 }
 

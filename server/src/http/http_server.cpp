@@ -13,8 +13,10 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <algorithm>
 #include <array>
 #include <iostream>
+#include <thread>
 
 namespace qmc::server {
 namespace asio = boost::asio;
@@ -65,7 +67,8 @@ HttpResponse dispatchRequest(const Router::Route &route, RequestContext &context
 }
 
 HttpServer::HttpServer(asio::io_context &io, const Router &router)
-    : m_io(io), m_router(router), m_acceptor(asio::make_strand(io))
+    : m_io(io), m_router(router), m_acceptor(asio::make_strand(io)),
+      m_heavyWork(std::max(1u, std::thread::hardware_concurrency()))
 { }
 
 HttpServer::~HttpServer() = default;
@@ -173,7 +176,17 @@ void HttpServer::runConnection(std::shared_ptr<Connection> connection)
                         : plainError(request, ApiErrorKind::NotFound, "no Route matched with those values");
                 } else {
                     RequestContext context {request, path, QueryParams::parse(query), match.params, c->remoteAddress};
-                    response = dispatchRequest(*match.route, context);
+                    if (match.route->cost == Router::Cost::Heavy) {
+                        // Resumes on this connection's strand once the pool has run the handler.
+                        response = co_await asio::co_spawn(
+                            server->m_heavyWork,
+                            [&]() -> asio::awaitable<HttpResponse> {
+                                co_return dispatchRequest(*match.route, context);
+                            },
+                            asio::use_awaitable);
+                    } else {
+                        response = dispatchRequest(*match.route, context);
+                    }
                 }
                 if (server->m_stopping)
                     response.keep_alive(false);

@@ -4,6 +4,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <atomic>
 #include <functional>
@@ -16,6 +17,8 @@ namespace qmc::server {
 // Accepts connections and serves HTTP/1.1 with keep-alive. Each connection is a coroutine
 // on its own strand: header read (with timeout), route lookup, body read within the route's
 // limit, the handler, the reply. A WebSocket upgrade hands the stream to the route's handler.
+// Handlers of heavy routes run on a pool with one thread per core, the others on the
+// connection's strand.
 class HttpServer
 {
 public:
@@ -44,6 +47,7 @@ private:
     mutable std::mutex m_mutex;
     std::set<std::shared_ptr<Connection>> m_connections;
     std::function<void()> m_drained;
+    boost::asio::thread_pool m_heavyWork;
 };
 
 // Runs the handler of a matched request and turns every exception into a reply.

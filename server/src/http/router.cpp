@@ -45,9 +45,9 @@ bool matchSegments(
 
 } // namespace
 
-void Router::add(http::verb method, const std::string &pathTemplate, Handler handler, std::size_t bodyLimit)
+void Router::add(http::verb method, const std::string &pathTemplate, Handler handler, std::size_t bodyLimit, Cost cost)
 {
-    m_routes.push_back(Route {method, splitPath(pathTemplate), std::move(handler), {}, bodyLimit});
+    m_routes.push_back(Route {method, splitPath(pathTemplate), std::move(handler), {}, bodyLimit, cost});
 }
 
 void Router::addAnyMethod(const std::string &pathTemplate, Handler handler, std::size_t bodyLimit)

@@ -22,6 +22,10 @@ using UpgradeHandler
 class Router
 {
 public:
+    // Heavy routes keep a core busy for tens of milliseconds (password hashing); they run on a
+    // pool of their own so that a rush of sign-ins does not hold up every other request.
+    enum class Cost { Light, Heavy };
+
     struct Route
     {
         std::optional<http::verb> method; // nullopt: any method
@@ -29,6 +33,7 @@ public:
         Handler handler;
         UpgradeHandler upgrade;
         std::size_t bodyLimit = kDefaultBodyLimit;
+        Cost cost = Cost::Light;
     };
 
     struct Match
@@ -38,8 +43,8 @@ public:
         bool pathKnown = false; // a route has this path, but not for this method
     };
 
-    void add(
-        http::verb method, const std::string &pathTemplate, Handler handler, std::size_t bodyLimit = kDefaultBodyLimit);
+    void add(http::verb method, const std::string &pathTemplate, Handler handler,
+        std::size_t bodyLimit = kDefaultBodyLimit, Cost cost = Cost::Light);
     void addAnyMethod(const std::string &pathTemplate, Handler handler, std::size_t bodyLimit = kDefaultBodyLimit);
     void addUpgrade(const std::string &pathTemplate, UpgradeHandler handler);
 
