@@ -22,61 +22,27 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace qmc::server {
 namespace asio = boost::asio;
 
-struct ServerApp::State
+namespace {
+
+// Listens and runs the event loop on `threads` threads until a signal has stopped it and the
+// requests in flight are drained. The I/O objects made here are gone when it returns.
+void serve(asio::io_context &io, const ServerConfig &config, ServerContext &context, const Router &router,
+    const DemoAccounts *demoAccounts)
 {
-    asio::io_context io;
-};
-
-ServerApp::ServerApp(ServerConfig config) : m_config(std::move(config)), m_state(std::make_unique<State>())
-{ }
-
-ServerApp::~ServerApp() = default;
-
-int ServerApp::run()
-{
-    DataDirectory dataDir(m_config.dataDir);
-    bool fresh = dataDir.prepare();
-    {
-        SqliteConnection migrator(dataDir.databasePath().string(), false);
-        applyMigrations(migrator);
-    }
-    Database database(dataDir.databasePath().string(), std::max(2, m_config.threads));
-    bootstrapAdministrator(database, dataDir, m_config);
-    DemoAccounts demoAccounts;
-    const bool seedDemo = m_config.demo && fresh;
-    if (m_config.demo) {
-        if (fresh)
-            demoAccounts = seedDemoAccounts(database, m_config);
-        else
-            std::cout << "--demo: the data directory is not new, nothing seeded" << std::endl;
-    }
-
-    auto &io = m_state->io;
-    CallerResolver callers(database, dataDir.jwtSecret(), dataDir.anonKey(), m_config.adminEmail);
-    AccessPolicy policy;
-    Mailer mailer(dataDir.outboxDir(), m_config.smtpUrl, m_config.smtpFrom);
-    ServerContext context(m_config, dataDir, database, callers, policy, mailer, io);
-
-    Router router;
-    registerRestRoutes(router, context);
-    registerAuthRoutes(router, context);
-    registerStorageRoutes(router, context);
-    registerRealtimeRoutes(router, context);
-    registerFunctionsRoutes(router, context);
-
     HttpServer server(io, router);
-    auto endpoint = server.listen(m_config.listenHost, m_config.listenPort);
+    auto endpoint = server.listen(config.listenHost, config.listenPort);
     std::string host
         = endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]" : endpoint.address().to_string();
     std::string baseUrl = "http://" + host + ":" + std::to_string(endpoint.port());
-    context.setPublicUrl(m_config.publicUrl.empty() ? baseUrl : m_config.publicUrl);
-    if (seedDemo)
-        seedDemoContent(context, demoAccounts); // its stored URLs need the bound port
+    context.setPublicUrl(config.publicUrl.empty() ? baseUrl : config.publicUrl);
+    if (demoAccounts)
+        seedDemoContent(context, *demoAccounts); // its stored URLs need the bound port
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     asio::steady_timer drainDeadline(io);
@@ -98,11 +64,55 @@ int ServerApp::run()
     std::cout << "qmc_server listening on " << baseUrl << std::endl << std::flush;
 
     std::vector<std::thread> workers;
-    for (int i = 1; i < m_config.threads; ++i)
+    for (int i = 1; i < config.threads; ++i)
         workers.emplace_back([&io] { io.run(); });
     io.run();
     for (auto &worker : workers)
         worker.join();
+}
+
+} // namespace
+
+ServerApp::ServerApp(ServerConfig config) : m_config(std::move(config))
+{ }
+
+int ServerApp::run()
+{
+    DataDirectory dataDir(m_config.dataDir);
+    bool fresh = dataDir.prepare();
+    {
+        SqliteConnection migrator(dataDir.databasePath().string(), false);
+        applyMigrations(migrator);
+    }
+    Database database(dataDir.databasePath().string(), std::max(2, m_config.threads));
+    bootstrapAdministrator(database, dataDir, m_config);
+    DemoAccounts demoAccounts;
+    const bool seedDemo = m_config.demo && fresh;
+    if (m_config.demo) {
+        if (fresh)
+            demoAccounts = seedDemoAccounts(database, m_config);
+        else
+            std::cout << "--demo: the data directory is not new, nothing seeded" << std::endl;
+    }
+
+    CallerResolver callers(database, dataDir.jwtSecret(), dataDir.anonKey(), m_config.adminEmail);
+    AccessPolicy policy;
+    Mailer mailer(dataDir.outboxDir(), m_config.smtpUrl, m_config.smtpFrom);
+    // Handlers still queued when the loop stops (a socket write cut short) own sessions that
+    // point into the context, the routes and the database. Destroying the io_context destroys
+    // them, so it goes first, while all of those still exist.
+    std::optional<asio::io_context> io(std::in_place);
+    ServerContext context(m_config, dataDir, database, callers, policy, mailer, *io);
+
+    Router router;
+    registerRestRoutes(router, context);
+    registerAuthRoutes(router, context);
+    registerStorageRoutes(router, context);
+    registerRealtimeRoutes(router, context);
+    registerFunctionsRoutes(router, context);
+
+    serve(*io, m_config, context, router, seedDemo ? &demoAccounts : nullptr);
+    io.reset();
     database.close();
     std::cout << "qmc_server stopped" << std::endl;
     return 0;

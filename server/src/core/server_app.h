@@ -2,8 +2,6 @@
 
 #include "core/server_config.h"
 
-#include <memory>
-
 namespace qmc::server {
 
 // The whole server: prepares the data directory and database, registers every area's
@@ -13,14 +11,11 @@ class ServerApp
 {
 public:
     explicit ServerApp(ServerConfig config);
-    ~ServerApp();
 
     int run();
 
 private:
-    struct State;
     ServerConfig m_config;
-    std::unique_ptr<State> m_state;
 };
 
 // Entry point shared by main.cpp: parses the arguments and runs the requested command.

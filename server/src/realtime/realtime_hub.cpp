@@ -118,8 +118,7 @@ void RealtimeHub::accept(beast::tcp_stream stream, HttpRequest request)
 
 void RealtimeHub::closeAll()
 {
-    // Sessions whose last write was cut short by the stop are destroyed with the io_context,
-    // after the database and its change feed are gone: the hub must let go of the feed now.
+    // Nothing more is delivered to sessions that are closing.
     stopListening();
     std::map<std::uint64_t, std::weak_ptr<RealtimeSession>> sessions;
     {
