@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <cctype>
+
 namespace qmc::server {
 
 std::string base64UrlEncode(std::string_view raw)
@@ -30,6 +32,24 @@ std::string hexEncode(std::string_view raw)
     std::string out(raw.size() * 2 + 1, '\0');
     sodium_bin2hex(out.data(), out.size(), reinterpret_cast<const unsigned char *>(raw.data()), raw.size());
     out.pop_back();
+    return out;
+}
+
+std::string percentEncode(std::string_view text, std::string_view alsoKeep)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || alsoKeep.find(c) != alsoKeep.npos) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+        }
+    }
     return out;
 }
 

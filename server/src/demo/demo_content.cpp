@@ -1,6 +1,7 @@
 #include "demo/demo_content.h"
 
 #include "core/data_directory.h"
+#include "core/encoding.h"
 #include "core/random.h"
 #include "core/server_context.h"
 #include "core/timestamp.h"
@@ -68,22 +69,6 @@ std::string localWallClock(SystemTime time)
     std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
         tm.tm_hour, tm.tm_min, tm.tm_sec,
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(time - seconds).count()));
-    return out;
-}
-
-std::string percentEncodePath(const std::string &path)
-{
-    std::string out;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out.push_back(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", byte);
-            out += hex;
-        }
-    }
     return out;
 }
 
@@ -182,7 +167,7 @@ private:
             .upsert = true});
         if (result.status != ObjectStore::PutStatus::Stored)
             throw std::runtime_error("--demo: could not store " + bucket + "/" + path);
-        return m_context.publicUrl() + "/storage/v1/object/public/" + bucket + "/" + percentEncodePath(path);
+        return m_context.publicUrl() + "/storage/v1/object/public/" + bucket + "/" + percentEncode(path, "/");
     }
 
     // imageQuestion: index of the question that shows imageUrl, or -1.

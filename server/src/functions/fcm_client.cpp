@@ -1,12 +1,10 @@
 #include "functions/fcm_client.h"
 
+#include "core/encoding.h"
 #include "functions/service_account_assertion.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-
-#include <cctype>
-#include <cstdio>
 
 #include <iostream>
 
@@ -15,22 +13,6 @@ namespace {
 
 // Renew a little early so that a token never expires between the check and FCM's own check.
 constexpr auto kExpiryMargin = std::chrono::seconds(60);
-
-std::string formEncode(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", byte);
-            out += hex;
-        }
-    }
-    return out;
-}
 
 // FCM reports a token that no longer belongs to an app instance as UNREGISTERED (HTTP 404).
 bool reportsUnregistered(long status, const std::string &body)
@@ -75,8 +57,8 @@ bool FcmClient::refreshAccessToken()
     }
     ++m_tokenExchanges;
     const auto reply = m_http.post(m_endpoints.oauthTokenUrl, {"Content-Type: application/x-www-form-urlencoded"},
-        "grant_type=" + formEncode("urn:ietf:params:oauth:grant-type:jwt-bearer")
-            + "&assertion=" + formEncode(*assertion));
+        "grant_type=" + percentEncode("urn:ietf:params:oauth:grant-type:jwt-bearer")
+            + "&assertion=" + percentEncode(*assertion));
     if (reply.status != 200) {
         std::cerr << "send-fcm: the OAuth token exchange failed: "
                   << (reply.status ? "HTTP " + std::to_string(reply.status) : reply.transportError) << '\n';
@@ -120,7 +102,7 @@ FcmClient::Outcome FcmClient::sendLocked(
             return Outcome::Failed;
     }
     const std::string url
-        = m_endpoints.fcmBaseUrl + "/v1/projects/" + formEncode(m_account.projectId) + "/messages:send";
+        = m_endpoints.fcmBaseUrl + "/v1/projects/" + percentEncode(m_account.projectId) + "/messages:send";
     const auto reply = m_http.post(
         url, {"Content-Type: application/json; charset=utf-8", "Authorization: Bearer " + m_accessToken}, payload);
     if (reply.status >= 200 && reply.status < 300)
