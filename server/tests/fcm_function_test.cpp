@@ -12,39 +12,19 @@ namespace json = boost::json;
 
 namespace {
 
-struct Session
-{
-    std::string token;
-    std::string userId;
-};
-
 class SendFcmTest : public ::testing::Test
 {
 protected:
     // A demo server, optionally pushing through the stand-in, with two registered devices.
     void start(std::vector<std::string> extra)
     {
-        std::ofstream(m_dir.path() / "pw") << "Admin#Secret1\n";
-        std::vector<std::string> args {
-            "--demo", "--admin-email", "admin@quillmoor.test", "--admin-password-file", (m_dir.path() / "pw").string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        m_server = std::make_unique<ServerProcess>(m_dir.path() / "data", args);
-        m_admin = signIn("admin@quillmoor.test", "Admin#Secret1");
-        m_asha = signIn("asha@quillmoor.test", "Student@123");
-        m_rohan = signIn("rohan@quillmoor.test", "Student@123");
+        m_server = startDemoServer(m_dir.path(), extra);
+        m_admin = signIn(*m_server, kDemoAdminEmail, kDemoAdminPassword);
+        m_asha = signIn(*m_server, "asha@quillmoor.test", kDemoStudentPassword);
+        m_rohan = signIn(*m_server, "rohan@quillmoor.test", kDemoStudentPassword);
         registerDevice(m_asha, "device-a");
         registerDevice(m_rohan, "gone-b");
         registerDevice(m_rohan, "device-a"); // the same machine signed in as another student
-    }
-
-    Session signIn(const std::string &email, const std::string &password)
-    {
-        auto reply = httpRequest(m_server->port(), "POST", "/auth/v1/token?grant_type=password",
-            {{"apikey", m_server->anonKey()}, {"Content-Type", "application/json"}},
-            R"({"email":")" + email + R"(","password":")" + password + R"("})");
-        EXPECT_EQ(reply.status, 200) << reply.body;
-        return {std::string(reply.json().at("access_token").as_string()),
-            std::string(reply.json().at("user").at("id").as_string())};
     }
 
     std::map<std::string, std::string> headers(const std::string &token) const
@@ -53,7 +33,7 @@ protected:
             {"Content-Type", "application/json"}};
     }
 
-    void registerDevice(const Session &session, const std::string &fcmToken)
+    void registerDevice(const SignedIn &session, const std::string &fcmToken)
     {
         auto h = headers(session.token);
         h["Prefer"] = "resolution=merge-duplicates";
@@ -71,9 +51,9 @@ protected:
 
     TempDir m_dir;
     std::unique_ptr<ServerProcess> m_server;
-    Session m_admin;
-    Session m_asha;
-    Session m_rohan;
+    SignedIn m_admin;
+    SignedIn m_asha;
+    SignedIn m_rohan;
 };
 
 TEST_F(SendFcmTest, WithoutServiceAccountEveryDeviceCountsAsFailed)

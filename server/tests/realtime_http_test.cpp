@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 
 using namespace qmc::server::testing;
@@ -29,26 +28,14 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = std::make_unique<TempDir>();
-        std::ofstream(s_dir->path() / "admin-password") << "Admin#Secret1\n";
-        s_server = std::make_unique<ServerProcess>(s_dir->path() / "data",
-            std::vector<std::string> {"--demo", "--admin-email", "admin@quillmoor.test", "--admin-password-file",
-                (s_dir->path() / "admin-password").string()});
-        s_admin = signIn(*s_server, "admin@quillmoor.test", "Admin#Secret1");
-        s_student = signIn(*s_server, "asha@quillmoor.test", "Student@123");
+        s_server = startDemoServer(s_dir->path());
+        s_admin = signIn(*s_server, kDemoAdminEmail, kDemoAdminPassword).token;
+        s_student = signIn(*s_server, "asha@quillmoor.test", kDemoStudentPassword).token;
     }
     static void TearDownTestSuite()
     {
         s_server.reset();
         s_dir.reset();
-    }
-
-    static std::string signIn(ServerProcess &server, const std::string &email, const std::string &password)
-    {
-        auto reply = httpRequest(server.port(), "POST", "/auth/v1/token?grant_type=password",
-            {{"apikey", server.anonKey()}, {"Content-Type", "application/json"}},
-            R"({"email":")" + email + R"(","password":")" + password + R"("})");
-        EXPECT_EQ(reply.status, 200) << reply.body;
-        return std::string(reply.json().at("access_token").as_string());
     }
 
     static json::object insertNotification(const std::string &title)
@@ -75,8 +62,9 @@ protected:
         EXPECT_EQ(bindings.size(), 1u);
         auto system = client.nextEvent("system");
         EXPECT_TRUE(system);
-        if (system)
+        if (system) {
             EXPECT_EQ(system->at("payload").at("message"), "Subscribed to PostgreSQL");
+        }
         return bindings.empty() ? 0 : bindings[0].at("id").as_int64();
     }
 
@@ -225,10 +213,8 @@ TEST(RealtimeHandshake, RefusesMissingOrWrongApiKeyOverPlainHttp)
 TEST(RealtimeExpiry, ChannelClosesWhenItsTokenExpires)
 {
     TempDir dir;
-    std::ofstream(dir.path() / "pw") << "Admin#Secret1\n";
-    ServerProcess server(dir.path() / "data",
-        {"--demo", "--jwt-expiry", "2", "--admin-email", "admin@quillmoor.test", "--admin-password-file",
-            (dir.path() / "pw").string()});
+    const auto started = startDemoServer(dir.path(), {"--jwt-expiry", "2"});
+    const ServerProcess &server = *started;
     auto reply = httpRequest(server.port(), "POST", "/auth/v1/token?grant_type=password",
         {{"apikey", server.anonKey()}, {"Content-Type", "application/json"}},
         R"({"email":"asha@quillmoor.test","password":"Student@123"})");

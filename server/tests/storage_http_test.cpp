@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 using namespace qmc::server::testing;
 namespace json = boost::json;
 namespace fs = std::filesystem;
@@ -29,26 +27,14 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = std::make_unique<TempDir>();
-        std::ofstream(s_dir->path() / "admin-password") << "Admin#Secret1\n";
-        s_server = std::make_unique<ServerProcess>(s_dir->path() / "data",
-            std::vector<std::string> {"--demo", "--admin-email", "admin@quillmoor.test", "--admin-password-file",
-                (s_dir->path() / "admin-password").string(), "--max-upload-mb", "1"});
-        s_admin = signIn("admin@quillmoor.test", "Admin#Secret1");
-        s_student = signIn("asha@quillmoor.test", "Student@123");
+        s_server = startDemoServer(s_dir->path(), {"--max-upload-mb", "1"});
+        s_admin = signIn(*s_server, kDemoAdminEmail, kDemoAdminPassword).token;
+        s_student = signIn(*s_server, "asha@quillmoor.test", kDemoStudentPassword).token;
     }
     static void TearDownTestSuite()
     {
         s_server.reset();
         s_dir.reset();
-    }
-
-    static std::string signIn(const std::string &email, const std::string &password)
-    {
-        auto reply = httpRequest(s_server->port(), "POST", "/auth/v1/token?grant_type=password",
-            {{"apikey", s_server->anonKey()}, {"Content-Type", "application/json"}},
-            R"({"email":")" + email + R"(","password":")" + password + R"("})");
-        EXPECT_EQ(reply.status, 200) << reply.body;
-        return std::string(reply.json().at("access_token").as_string());
     }
 
     static std::map<std::string, std::string> auth(

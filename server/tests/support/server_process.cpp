@@ -7,6 +7,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/json/parse.hpp>
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -128,6 +130,26 @@ std::string HttpReply::header(const std::string &name) const
 {
     auto it = headers.find(name);
     return it == headers.end() ? std::string {} : it->second;
+}
+
+std::unique_ptr<ServerProcess> startDemoServer(const fs::path &dir, const std::vector<std::string> &extraArgs)
+{
+    const fs::path passwordFile = dir / "admin-password";
+    std::ofstream(passwordFile) << kDemoAdminPassword << "\n";
+    std::vector<std::string> args {
+        "--demo", "--admin-email", kDemoAdminEmail, "--admin-password-file", passwordFile.string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    return std::make_unique<ServerProcess>(dir / "data", args);
+}
+
+SignedIn signIn(const ServerProcess &server, const std::string &email, const std::string &password)
+{
+    auto reply = httpRequest(server.port(), "POST", "/auth/v1/token?grant_type=password",
+        {{"apikey", server.anonKey()}, {"Content-Type", "application/json"}},
+        R"({"email":")" + email + R"(","password":")" + password + R"("})");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    const auto session = reply.json();
+    return {std::string(session.at("access_token").as_string()), std::string(session.at("user").at("id").as_string())};
 }
 
 HttpReply httpRequest(unsigned short port, const std::string &method, const std::string &target,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,23 @@ private:
     unsigned short m_port = 0;
     mutable std::string m_output;
 };
+
+// A --demo server with its data under `dir`; the administrator is kDemoAdminEmail with
+// kDemoAdminPassword, the demo students sign in with kDemoStudentPassword.
+inline constexpr const char *kDemoAdminEmail = "admin@quillmoor.test";
+inline constexpr const char *kDemoAdminPassword = "Admin#Secret1";
+inline constexpr const char *kDemoStudentPassword = "Student@123";
+std::unique_ptr<ServerProcess> startDemoServer(
+    const std::filesystem::path &dir, const std::vector<std::string> &extraArgs = {});
+
+struct SignedIn
+{
+    std::string token;
+    std::string userId;
+};
+
+// Password sign-in; a refusal is recorded as a test failure.
+SignedIn signIn(const ServerProcess &server, const std::string &email, const std::string &password);
 
 struct HttpReply
 {
