@@ -4,6 +4,7 @@
 #include "core/app/initialization_failure_page.h"
 #include "core/app/my_app.h"
 #include "core/app/startup_services.h"
+#include "core/common/debug_log.h"
 #include "core/common/screens/splash_screen.h"
 #include "core/state/exception_text.h"
 #include "core/state/fire_and_forget.h"
@@ -83,8 +84,8 @@ QCoro::Task<> AppInitializer::initializeApp()
         try {
             co_await services->requestNotificationPermissions();
         } catch (...) {
-            qInfo().noquote() << QStringLiteral("Error requesting notification permissions: ")
-                    + exceptionText(std::current_exception());
+            debugLog(QStringLiteral("Error requesting notification permissions: ")
+                + exceptionText(std::current_exception()));
         }
         if (!self)
             co_return;

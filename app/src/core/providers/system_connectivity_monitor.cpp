@@ -1,6 +1,7 @@
 #include "core/providers/system_connectivity_monitor.h"
 
-#include <QDebug>
+#include "core/common/debug_log.h"
+
 #include <QNetworkInformation>
 
 namespace qmc {
@@ -11,7 +12,7 @@ SystemConnectivityMonitor::SystemConnectivityMonitor(QObject *parent) : Connecti
         || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     QNetworkInformation *info = QNetworkInformation::instance();
     if (!m_hasBackend || !info) {
-        qInfo().noquote() << "DEBUG: no network information backend; connectivity counts as online";
+        debugLog(QStringLiteral("DEBUG: no network information backend; connectivity counts as online"));
         return;
     }
     connect(info, &QNetworkInformation::reachabilityChanged, this, &SystemConnectivityMonitor::readPlatform);

@@ -1,10 +1,10 @@
 #include "core/router/route_guard.h"
 
+#include "core/common/debug_log.h"
 #include "core/router/route_state.h"
 #include "core/state/exception_text.h"
 #include "features/auth/data/auth_repository.h"
 
-#include <QDebug>
 #include <QUrl>
 
 namespace qmc {
@@ -26,7 +26,7 @@ QString pathOf(const QString &location)
 
 void logProfileFailure(const QString &error)
 {
-    qInfo().noquote() << QStringLiteral("DEBUG: route guard could not read the profile: ") + error;
+    debugLog(QStringLiteral("DEBUG: route guard could not read the profile: ") + error);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/services/notification_service.h"
 
+#include "core/common/debug_log.h"
 #include "core/services/freedesktop_notifier.h"
 #include "core/services/tray_notifier.h"
 #include "core/state/exception_text.h"
@@ -30,9 +31,9 @@ QCoro::Task<> NotificationService::init()
 {
     try {
         co_await m_notifier->initialize(m_registration,
-            [](const QString &payload) { qInfo().noquote() << QStringLiteral("Notification tapped: ") + payload; });
+            [](const QString &payload) { debugLog(QStringLiteral("Notification tapped: ") + payload); });
         m_initialized = true;
-        qInfo().noquote() << "Local notification client initialized";
+        debugLog(QStringLiteral("Local notification client initialized"));
     } catch (...) {
         qWarning().noquote() << QStringLiteral("Failed to initialize local notifications: ")
                 + exceptionText(std::current_exception());
@@ -50,7 +51,7 @@ QCoro::Task<> NotificationService::showNotification(int id, QString title, QStri
         if (!m_initialized)
             throw std::runtime_error("notifications are not initialized");
         co_await m_notifier->show(id, title, body);
-        qInfo().noquote() << QStringLiteral("Notification shown for ID: %1").arg(id);
+        debugLog(QStringLiteral("Notification shown for ID: %1").arg(id));
     } catch (...) {
         qWarning().noquote() << QStringLiteral("Error showing notification: ")
                 + exceptionText(std::current_exception());
